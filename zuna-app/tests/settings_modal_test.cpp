@@ -36,14 +36,6 @@ TEST(SettingsMenu, ItemsPerAccountAndDeveloperSwitch) {
   EXPECT_EQ(icons(false, true), (V{"user", "mic", "volume-2", "settings-2", "radio"}));
   EXPECT_EQ(icons(true, false), (V{"user", "key-round", "lock", "mic", "volume-2", "settings-2"}));
 
-  struct Case {
-    const char* value;
-    bool on;
-  };
-  for (const Case& c : {Case{"1", true}, Case{"true", false}, Case{"01", false}, Case{"11", false}, Case{"", false},
-                        Case{nullptr, false}}) {
-    EXPECT_EQ(modals::developer_switch_of(c.value), c.on) << (c.value ? c.value : "(unset)");
-  }
   EXPECT_EQ(modals::shown_page(3, false), 6);
   EXPECT_EQ(modals::shown_page(3, true), 3);
   EXPECT_EQ(modals::shown_page(5, false), 5);

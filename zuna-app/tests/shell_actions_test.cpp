@@ -209,18 +209,14 @@ TEST_F(ShellActions, SliderTrackStopsThePressFromReachingTheCardBelow) {
 
 // ---- voice popover and volumes ----
 
-TEST_F(ShellActions, PopoverPressOutsideClosesAndGuardsTheAvatarFor300ms) {
-  const gui::Bounds pop{{10, 10}, {100, 60}};
-  with_shell([&](Shell& s, auto& cx) {
-    s.dock_person_card = "ana";
-    // Inside, or in the bubble phase: nothing.
-    EXPECT_FALSE(voice::dismiss_member_popover(s, cx, "ana", {50, 50}, pop, gui::DispatchPhase::Capture));
-    EXPECT_FALSE(voice::dismiss_member_popover(s, cx, "ana", {500, 50}, pop, gui::DispatchPhase::Bubble));
-    // Another member's popover stays.
-    EXPECT_FALSE(voice::dismiss_member_popover(s, cx, "bia", {500, 50}, pop, gui::DispatchPhase::Capture));
-    EXPECT_TRUE(voice::dismiss_member_popover(s, cx, "ana", {500, 50}, pop, gui::DispatchPhase::Capture));
-    EXPECT_FALSE(s.dock_person_card);
-  });
+TEST_F(ShellActions, PopoverPressOutsideClosesAndGuardsTheReopenFor300ms) {
+  auto open_user = [](voice::VoiceUiState& v) { return v.participant_menu_user; };
+  voice::with_voice_ui([](voice::VoiceUiState& v) { v.participant_menu_user = "ana"; });
+  // Another member's listener leaves it open.
+  EXPECT_FALSE(voice::dismiss_member_popover("bia", app.now()));
+  EXPECT_EQ(voice::with_voice_ui(open_user), std::optional<std::string>("ana"));
+  EXPECT_TRUE(voice::dismiss_member_popover("ana", app.now()));
+  EXPECT_FALSE(voice::with_voice_ui(open_user));
   const Instant closed = app.now();
   struct Case {
     std::string_view user;
@@ -229,30 +225,28 @@ TEST_F(ShellActions, PopoverPressOutsideClosesAndGuardsTheAvatarFor300ms) {
   } cases[] = {{"ana", 0ms, false}, {"ana", 299ms, false}, {"ana", 300ms, true}, {"bia", 0ms, true}};
   for (const auto& c : cases)
     EXPECT_EQ(voice::may_open_member_popover(c.user, closed + c.after), c.opens) << c.user << c.after.count();
+  EXPECT_FALSE(voice::close_member_popover());
 }
 
 TEST_F(ShellActions, MuteForMeTogglesTheLocalSetAndItsSounds) {
-  with_shell([](Shell& s, auto& cx) { voice::toggle_member_mute(s, cx, "ana", false); });
+  voice::toggle_member_mute(app, core.downgrade(), "ana", false);
   EXPECT_TRUE(voice::with_voice_ui([](voice::VoiceUiState& v) { return v.muted_for_me.contains("ana"); }));
-  with_shell([](Shell& s, auto& cx) { voice::toggle_member_mute(s, cx, "ana", true); });
+  voice::toggle_member_mute(app, core.downgrade(), "ana", true);
   EXPECT_FALSE(voice::with_voice_ui([](voice::VoiceUiState& v) { return v.muted_for_me.contains("ana"); }));
   EXPECT_EQ(sounds, (std::vector<uint8_t>{11, 12}));
   EXPECT_TRUE(sent_of("voice").empty());
 }
 
 TEST_F(ShellActions, PopoverMessageAndProfileCloseIt) {
-  with_shell([](Shell& s, auto& cx) {
-    s.dock_person_card = "ana";
-    voice::message_member(s, cx, "ana");
-  });
-  EXPECT_FALSE(shell.read(app).dock_person_card);
+  auto open_user = [](voice::VoiceUiState& v) { return v.participant_menu_user; };
+  voice::with_voice_ui([](voice::VoiceUiState& v) { v.participant_menu_user = "ana"; });
+  with_shell([](Shell& s, auto& cx) { voice::message_member(s, cx, "ana"); });
+  EXPECT_FALSE(voice::with_voice_ui(open_user));
   EXPECT_EQ(store().place, Place(place::Dm{"ana"}));
   auto win = open({200, 200}, [](gui::Window&) { return gui::AnyElement(gui::div()); });
-  with_shell([&](Shell& s, auto& cx) {
-    s.dock_person_card = "bia";
-    voice::show_member_profile(s, win.window(), cx, "bia");
-  });
-  EXPECT_FALSE(shell.read(app).dock_person_card);
+  voice::with_voice_ui([](voice::VoiceUiState& v) { v.participant_menu_user = "bia"; });
+  with_shell([&](Shell& s, auto& cx) { voice::show_member_profile(s, win.window(), cx, "bia"); });
+  EXPECT_FALSE(voice::with_voice_ui(open_user));
   EXPECT_EQ(shell.read(app).modal, Modal{Modal::Profile{"bia"}});
 }
 
@@ -292,11 +286,14 @@ TEST_F(ShellActions, AmbienceIsSentOnceAfterItSettles) {
   update([](Store& s) { s.voice_session = store::VoiceSession{.channel = "c1/voz"}; });
   link->sent.clear();
   const std::map<std::string, float> layers{{"chuva", 0.2f}, {"vento", 0.5f}};
+  int redraws = 0;
+  const voice::TickerTarget view = [&](gui::App&, bool) { return ++redraws, true; };
   for (float f : {0.3f, 0.55f, 0.7f, 0.804f}) {
-    with_shell([&](Shell& s, auto& cx) { voice::set_ambience_layer_volume(s, cx, "chuva", f, layers); });
+    voice::set_ambience_layer_volume(app, core, view, "chuva", f, layers);
     advance(50ms);
     update([&](Store& s) { EXPECT_FALSE(voice::send_settled_ambience(s, app.now())); });
   }
+  EXPECT_EQ(redraws, 4);
   advance(70ms);  // 120 ms since the last move: not yet more than 120
   update([&](Store& s) { EXPECT_FALSE(voice::send_settled_ambience(s, app.now())); });
   advance(1ms);

@@ -383,8 +383,8 @@ TEST(RootKeys, EscapeClosesOneLayerPerPressTopmostFirst) {
     sh.switcher_open = true;
     sh.modal = Modal::Settings{};
     sh.community_menu_open = true;
-    sh.dock_person_card = "vol";
   });
+  voice::with_voice_ui([](voice::VoiceUiState& u) { u.participant_menu_user = "vol"; });
   using shell::Closed;
   std::vector<Closed> seen;
   for (int i = 0; i < 7; ++i) {
@@ -396,7 +396,7 @@ TEST(RootKeys, EscapeClosesOneLayerPerPressTopmostFirst) {
   EXPECT_FALSE(voice::voice_ui_state().theater_user);
   EXPECT_EQ(seen, (std::vector<Closed>{Closed::Report, Closed::PttCapture, Closed::Theater, Closed::Switcher,
                                        Closed::Modal, Closed::Popover, Closed::None}));
-  EXPECT_FALSE(d.shell_state().dock_person_card);
+  EXPECT_FALSE(voice::voice_ui_state().participant_menu_user);
   EXPECT_FALSE(d.shell_state().community_menu_open);
 }
 

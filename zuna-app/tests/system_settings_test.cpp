@@ -221,7 +221,7 @@ TEST_F(SistemaFiles, AnUnwritableFolderLeavesTheSwitchShowingTheFile) {
   EXPECT_EQ(s.autostart, false);
 }
 
-TEST_F(SistemaFiles, SessionTypeAndDeveloperSwitch) {
+TEST_F(SistemaFiles, SessionType) {
   struct Case {
     const char* wayland;
     const char* type;
@@ -237,9 +237,6 @@ TEST_F(SistemaFiles, SessionTypeAndDeveloperSwitch) {
     env.set("XDG_SESSION_TYPE", c.type);
     EXPECT_EQ(is_wayland_session(), c.want) << (c.wayland ? c.wayland : "-") << " " << (c.type ? c.type : "-");
   }
-  for (const char* off : {"true", "01", " 1", "1 ", "", static_cast<const char*>(nullptr)})
-    EXPECT_FALSE(dev_mode_from(off)) << (off ? off : "unset");
-  EXPECT_TRUE(dev_mode_from("1"));
 }
 
 }  // namespace

@@ -16,7 +16,9 @@
 #include "gui/src/damage.hpp"
 #include "gui/src/testing.hpp"
 #include "gui/src/text.hpp"
+#include "zuna-app/src/shell/root_input.hpp"
 #include "zuna-app/src/shell/shell.hpp"
+#include "zuna-app/src/startup_tasks.hpp"
 #include "zuna-app/src/ui/actions.hpp"
 #include "zuna-app/src/ui/language_chips.hpp"
 #include "zuna-app/src/ui/webview_slots.hpp"
@@ -427,7 +429,8 @@ TEST_F(Page, ParticipantMenuOpensClosesAndGuardsTheReopen) {
   w->click(w->center_of("tile-me1"));
   draw();
   EXPECT_FALSE(has("pm-ana"));
-  EXPECT_EQ(ui().menu_dismissed_user, std::optional<std::string>("ana"));
+  ASSERT_TRUE(ui().menu_dismissed);
+  EXPECT_EQ(ui().menu_dismissed->first, "ana");
   more_button_click("ana", app.now() + 299ms);
   EXPECT_FALSE(ui().participant_menu_user);
   more_button_click("ana", app.now() + 300ms);
@@ -448,6 +451,36 @@ TEST_F(Page, ParticipantMenuOpensClosesAndGuardsTheReopen) {
   w->click(w->center_of("pm-ana"));
   draw();
   EXPECT_TRUE(has("pm-ana"));
+}
+
+// The menu's owner actions close it: "Send message" opens the conversation, "View profile" the
+// profile modal, and Escape closes it without either.
+TEST_F(Page, MenuMessageProfileAndEscapeCloseIt) {
+  open();
+  auto open_menu = [&] {
+    w->window().dispatch_mouse_down({gui::MouseButton::Right, w->center_of("tile-ana"), {}, 1});
+    draw();
+    ASSERT_TRUE(has("pm-ana"));
+  };
+  open_menu();
+  w->click("pm-dm-ana");
+  pump();
+  draw();
+  EXPECT_FALSE(ui().participant_menu_user);
+  EXPECT_EQ(store().place, Place(place::Dm{"ana"}));
+  open_menu();
+  w->click("pm-prof-ana");
+  draw();
+  EXPECT_FALSE(ui().participant_menu_user);
+  EXPECT_FALSE(has("pm-ana"));
+  EXPECT_EQ(shell.read(app).modal, Modal{Modal::Profile{"ana"}});
+  shell.update(app, [](Shell& sh, gui::Context<Shell>& cx) { sh.close_modal(cx); });
+  open_menu();
+  shell::Closed closed = shell::Closed::None;
+  shell.update(app, [&](Shell& sh, gui::Context<Shell>& cx) { closed = shell::close_topmost(sh, w->window(), cx); });
+  draw();
+  EXPECT_EQ(closed, shell::Closed::Popover);
+  EXPECT_FALSE(has("pm-ana"));
 }
 
 TEST_F(Page, MenuMuteForMeAndVolume) {
@@ -543,23 +576,21 @@ TEST_F(Page, CallChipReconnectingSlowLinkAndTheDevRoundTrip) {
     bool ready;
     std::optional<uint32_t> rtt;
     std::chrono::milliseconds held;
-    const char* dev;  // TAVRO_VIMO_DEV, none: unset
     bool reconnecting, slow;
-    const char* dev_text;  // the round trip shown, none: not shown
+    const char* dev_text;  // the round trip shown with the developer switch on, none: not shown
   };
   const Case cases[] = {
-      {"gateway not ready", false, std::nullopt, 0ms, nullptr, true, false, nullptr},
-      {"400 ms for 5.1 s", true, 400, 5100ms, nullptr, false, false, nullptr},
-      {"401 ms for 5 s", true, 401, 5000ms, nullptr, false, false, nullptr},
-      {"401 ms for 5.1 s", true, 401, 5100ms, nullptr, false, true, nullptr},
-      {"dev flag on", true, 120, 0ms, "1", false, false, "120 ms"},
-      {"dev flag not exactly 1", true, 120, 0ms, "true", false, false, nullptr},
+      {"gateway not ready", false, std::nullopt, 0ms, true, false, nullptr},
+      {"400 ms for 5.1 s", true, 400, 5100ms, false, false, "400 ms"},
+      {"401 ms for 5 s", true, 401, 5000ms, false, false, "401 ms"},
+      {"401 ms for 5.1 s", true, 401, 5100ms, false, true, "401 ms"},
+      {"120 ms", true, 120, 0ms, false, false, "120 ms"},
   };
+  // The switch is the process's, read once (its rule: StartupTasks.DevSwitchIsOnOnlyForExactlyOne).
+  const bool dev = dev_switch();
   open();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    std::optional<test::ScopedEnv> dev;
-    if (c.dev) dev.emplace("TAVRO_VIMO_DEV", c.dev);
     with_voice_ui([](VoiceUiState& v) { v.slow_link_since.reset(); });
     update([&](Store& s) { s.gateway_state = c.ready ? GatewayState::ready : GatewayState::connecting; });
     store().engine().shared()->announce([&](audio::MediaSnapshot& m) {
@@ -575,8 +606,9 @@ TEST_F(Page, CallChipReconnectingSlowLinkAndTheDevRoundTrip) {
     EXPECT_EQ(has_text("Reconectando…"), c.reconnecting);
     EXPECT_EQ(has("vr-time"), !c.reconnecting);
     EXPECT_EQ(has_text("Conexão instável"), c.slow);
-    EXPECT_EQ(has_text(" ms"), c.dev_text != nullptr);
-    if (c.dev_text) EXPECT_TRUE(has_text(c.dev_text));
+    const char* round_trip = dev ? c.dev_text : nullptr;
+    EXPECT_EQ(has_text(" ms"), round_trip != nullptr);
+    if (round_trip) EXPECT_TRUE(has_text(round_trip));
   }
 }
 

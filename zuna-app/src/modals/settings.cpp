@@ -11,6 +11,8 @@
 #include "zuna-app/src/modals/voice_page.hpp"
 #include "zuna-app/src/shell/controls.hpp"
 #include "zuna-app/src/shell/routes.hpp"
+#include "zuna-app/src/startup_tasks.hpp"
+#include "zuna-app/src/voice/controls.hpp"
 #include "zuna-core/src/account/rules.hpp"
 #include "zuna-app/src/ui/card_avatar.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
@@ -95,8 +97,6 @@ gui::Div switch_control(std::string id, bool on, const gui::Entity<Core>& core, 
 
 // --- developer switch and menu ---
 
-bool developer_switch_of(const char* value) { return value && std::string_view(value) == "1"; }
-
 std::optional<bool>& developer_switch_override() {
   thread_local std::optional<bool> v;
   return v;
@@ -104,10 +104,7 @@ std::optional<bool>& developer_switch_override() {
 
 bool developer_switch() {
   if (auto v = developer_switch_override()) return *v;
-  static std::once_flag once;
-  static bool on = false;
-  std::call_once(once, [] { on = developer_switch_of(std::getenv("TAVRO_VIMO_DEV")); });
-  return on;
+  return dev_switch();
 }
 
 bool account_loaded(const Store& s) {
@@ -323,13 +320,6 @@ void toggle_sounds(Store& s, bool shown, gui::App&) {
   }
 }
 
-void on_effects_volume(Store& s, float v) {
-  v = std::clamp(v, 0.f, 1.f);
-  s.prefs.sfx_volume = v;
-  s.engine().shared()->sfx_volume.store(v);
-  s.mark_prefs_changed();
-}
-
 void play_sound_sample(Store& s) { sfx::play(s.engine(), 5); }
 
 void toggle_send_sound(Store& s, bool shown) {
@@ -340,13 +330,6 @@ void toggle_send_sound(Store& s, bool shown) {
 void toggle_lobby_music(Store& s, bool shown) {
   s.prefs.lobby_music = !shown;
   if (s.lobby) s.lobby->set_enabled(store::lobby_wanted(s));
-  s.mark_prefs_changed();
-}
-
-void on_music_volume(Store& s, float v) {
-  v = std::clamp(v, 0.f, 1.f);
-  s.prefs.music_volume = v;
-  s.engine().shared()->music.lock()->music_level = v;
   s.mark_prefs_changed();
 }
 
@@ -387,7 +370,7 @@ gui::AnyElement SoundsPage(Shell& shell, gui::Context<Shell>& cx) {
                                    with_store(app, core, [&](Store& s) { toggle_sounds(s, on, app); });
                                  }))
                  .w_full())
-      .child(slider("sfx-vol", p.sounds, p.sfx_volume, on_effects_volume))
+      .child(slider("sfx-vol", p.sounds, p.sfx_volume, settings::set_effects_volume))
       .child(gui::div().flex_row().mt(gui::px(8)).mb(gui::px(6)).child(std::move(sample)))
       .child(ui::setting_row(pick(en, "Som ao enviar", "Sound when sending"),
                              pick(en, "Um toque curto quando sua mensagem sai.", "A short tick when your message goes out."),
@@ -398,7 +381,7 @@ gui::AnyElement SoundsPage(Shell& shell, gui::Context<Shell>& cx) {
                              pick(en, "Uma trilha baixinha na tela inicial.", "A quiet track on the home screen."),
                              switch_control("sw-lobby", p.lobby_music, core, toggle_lobby_music))
                  .w_full())
-      .child(slider("music-vol", p.lobby_music, p.music_volume, on_music_volume))
+      .child(slider("music-vol", p.lobby_music, p.music_volume, settings::set_music_volume))
       .child(divider())
       .child(ui::setting_row(std::string(t.notifications),
                              std::string(t.alert_sound_when_someone),

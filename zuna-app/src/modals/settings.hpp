@@ -26,9 +26,7 @@
 
 namespace zuna::modals {
 
-// `TAVRO_VIMO_DEV` is exactly "1".
-bool developer_switch_of(const char* value);
-// The switch of this run (read once), unless a test pinned it.
+// The switch of this run (`dev_switch`), unless a test pinned it.
 bool developer_switch();
 std::optional<bool>& developer_switch_override();
 
@@ -85,11 +83,9 @@ std::string percent_text(float value);
 
 // --- Sounds page actions (on the store; the caller notifies Core) ---
 void toggle_sounds(Store& s, bool shown, gui::App& app);
-void on_effects_volume(Store& s, float v);
 void play_sound_sample(Store& s);
 void toggle_send_sound(Store& s, bool shown);
 void toggle_lobby_music(Store& s, bool shown);
-void on_music_volume(Store& s, float v);
 void toggle_notify(Store& s, bool shown);
 
 // --- Connection page ---

@@ -503,8 +503,7 @@ gui::AnyElement VoiceInputSettings(Shell& shell, gui::Window&, gui::Context<Shel
   page.child(described_switch(std::string(t.echo_cancellation),
                               pick(en, "Desligue só com fone de ouvido.", "Turn off only with headphones."), "sw-echo",
                               p.echo_cancel, core, toggle_echo));
-  const std::optional<bool> pinned = developer_switch_override();
-  if (pinned ? *pinned : developer_switch_of(std::getenv("TAVRO_VIMO_DEV"))) {
+  if (developer_switch()) {
     page.child(described_switch(
         pick(en, "Chamada direta", "Direct calls"),
         pick(en,

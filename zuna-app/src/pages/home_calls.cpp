@@ -18,6 +18,7 @@
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/feed.hpp"
 #include "zuna-core/src/texts/numbers.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna::pages {
 
@@ -98,7 +99,7 @@ gui::AnyElement hero_block(const Store& s, const store::FeedRoom& call, gui::Wea
                 .justify_between()
                 .gap(16)
                 .child(avatar_stack(s, call, 5, 32))
-                .child(ui::button("home-join", ui::ButtonKind::Primary, en ? "Join" : "Entrar")
+                .child(ui::button("home-join", ui::ButtonKind::Primary, std::string(texts::MainTexts::for_language(en).join_2))
                            .h(48)
                            .px(22)
                            .rounded(8)
@@ -144,7 +145,7 @@ gui::AnyElement call_card(const Store& s, const store::FeedRoom& call, bool prod
                                 .child(avatar_stack(s, call, 4, 24))
                                 .child(gui::div().flex_1().min_w(0).text_size(12.5f).text_color(white_at(0.86f)).truncate().child(
                                     call_reason_line(s, call)))
-                                .child(ui::button(k + "-join", ui::ButtonKind::Light, en ? "Join" : "Entrar")
+                                .child(ui::button(k + "-join", ui::ButtonKind::Light, std::string(texts::MainTexts::for_language(en).join_2))
                                            .h(30)
                                            .px(12)
                                            .text_size(13)
@@ -297,7 +298,7 @@ HomeCalls HomeCallCards(Shell& sh, gui::Context<Shell>& cx) {
       if (!first) row.border_t(1).border_color(white_at(0.06f));
       first = false;
       if (st.joinable)
-        row.child(ui::button("hf-join-" + fr.user.id, ui::ButtonKind::Outline, en ? "Join" : "Entrar")
+        row.child(ui::button("hf-join-" + fr.user.id, ui::ButtonKind::Outline, std::string(texts::MainTexts::for_language(en).join_2))
                       .h(30)
                       .px(12)
                       .text_size(13)

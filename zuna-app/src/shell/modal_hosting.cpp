@@ -212,7 +212,6 @@ void Shell::open_person_profile(const ranking::Entry& entry, gui::Window& w, gui
 
 void Shell::open_chat(Place view, gui::Context<Shell>& cx) {
   community_menu_open = false;
-  dock_person_card.reset();
   with_store(*this, cx.app(), [&](Store& s) { s.open_chat(std::move(view)); });
 }
 

@@ -5,6 +5,7 @@
 #include "zuna-app/src/shell/routes.hpp"
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/src/shell/view_states.hpp"
+#include "zuna-app/src/voice/controls.hpp"
 #include "zuna-app/src/voice/room_sync.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-media/src/audio/engine_shared.hpp"
@@ -60,8 +61,8 @@ Closed close_topmost(Shell& shell, gui::Window& w, gui::Context<Shell>& cx) {
     shell.close_modal(cx);
     return Closed::Modal;
   }
-  if (shell.dock_person_card || shell.community_menu_open) {
-    shell.dock_person_card.reset();
+  const bool member_popover = voice::close_member_popover();
+  if (member_popover || shell.community_menu_open) {
     shell.community_menu_open = false;
     cx.notify();
     return Closed::Popover;

@@ -187,8 +187,6 @@ class Shell {
   Input code_share_input;
   std::optional<std::string> code_share_target;
   uint64_t code_share_selected = 0;
-  std::optional<std::string> dock_person_card;
-  bool voice_panel_menu_open = false;
   bool ptt_capture = false;
   bool update_prompt_open = false;  // the restart choice (leave the call for the update) is open
 

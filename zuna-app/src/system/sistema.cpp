@@ -59,13 +59,6 @@ bool is_wayland_session() {
   return t && ::strcasecmp(t, "wayland") == 0;
 }
 
-bool dev_mode_from(const char* value) { return value && std::strcmp(value, "1") == 0; }
-
-bool dev_mode() {
-  static const bool on = dev_mode_from(std::getenv("TAVRO_VIMO_DEV"));
-  return on;
-}
-
 }  // namespace system
 
 }  // namespace zuna

@@ -104,9 +104,6 @@ Sistema make_sistema(const std::filesystem::path& data_dir);
 
 // WAYLAND_DISPLAY set (even empty), else XDG_SESSION_TYPE equal to "wayland" in any case.
 bool is_wayland_session();
-// TAVRO_VIMO_DEV exactly "1", read once.
-bool dev_mode();
-bool dev_mode_from(const char* value);
 
 }  // namespace system
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "zuna-app/src/voice/controls.hpp"
 #include "zuna-app/src/voice/state.hpp"
 #include "zuna-core/src/radio.hpp"
 #include "zuna-core/src/store/aovivo.hpp"
@@ -23,50 +24,22 @@ float round_volume(float v) { return float(std::round(double(std::clamp(v, 0.f, 
 
 AmbienceMix ambience_shown_mix(gui::App& app, const gui::Entity<Core>& core, const TickerTarget& view) {
   const Store& s = *core.read(app).store;
-  std::string room = store::current_voice_room(s).value_or("");
-  gui::Instant now = app.now();
-  enum class Do { show_room, flush, wait, drop } act = Do::show_room;
-  std::optional<PendingAmbienceMix> taken;
-  AmbienceMix pending;
-  with_voice_ui([&](VoiceUiState& v) {
-    if (!v.pending_ambience_mix) return;
-    if (v.pending_ambience_mix->room != room) {
-      v.pending_ambience_mix.reset();
-      act = Do::drop;
-      return;
-    }
-    if (now > v.pending_ambience_mix->changed_at && now - v.pending_ambience_mix->changed_at > kAmbienceRest) {
-      taken = std::move(v.pending_ambience_mix);
-      v.pending_ambience_mix.reset();
-      act = Do::flush;
-    } else {
-      pending = v.pending_ambience_mix->mix;
-      act = Do::wait;
-    }
-  });
-  switch (act) {
-    case Do::flush:
-      core.update(app, [&](Core& k, gui::Context<Core>& cx) {
-        k.store->set_ambient(taken->mix);
-        cx.notify();
-      });
-      return taken->mix;
-    case Do::wait:
+  if (with_voice_ui([](VoiceUiState& v) { return v.pending_ambience_mix.has_value(); })) {
+    std::optional<AmbienceMix> sent;
+    core.update(app, [&](Core& k, gui::Context<Core>& cx) {
+      sent = send_settled_ambience(*k.store, app.now());
+      if (sent) cx.notify();
+    });
+    if (sent) return std::move(*sent);
+    auto pending = with_voice_ui([](VoiceUiState& v) {
+      return v.pending_ambience_mix ? std::optional(v.pending_ambience_mix->mix) : std::nullopt;
+    });
+    if (pending) {
       app.after(kAmbienceRedraw, [view](gui::App& a) { view(a, true); }).detach();
-      return pending;
-    case Do::drop:
-    case Do::show_room:
-      break;
+      return std::move(*pending);
+    }
   }
   return room_ambience_mix(s);
-}
-
-void set_layer_volume(gui::App& app, const gui::Entity<Core>& core, const TickerTarget& view,
-                      const std::string& key, AmbienceMix shown, float v) {
-  std::string room = store::current_voice_room(*core.read(app).store).value_or("");
-  shown[key] = round_volume(v);
-  with_voice_ui([&](VoiceUiState& s) { s.pending_ambience_mix = PendingAmbienceMix{std::move(shown), app.now(), room}; });
-  view(app, true);
 }
 
 gui::Div panel_slider(std::string id, float value, std::function<void(gui::App&, float)> setter) {
@@ -115,7 +88,7 @@ gui::Div ambience_rows(gui::App& app, const gui::Entity<Core>& core, TickerTarge
     rows.child(panel_row(std::string(texts::ambience_name(key, lang)),
                          panel_slider("amb-" + key, value,
                                       [core, view, key, shown](gui::App& a, float v) {
-                                        set_layer_volume(a, core, view, key, shown, v);
+                                        set_ambience_layer_volume(a, core, view, key, v, shown);
                                       })));
   }
   return rows;

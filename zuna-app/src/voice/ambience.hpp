@@ -20,7 +20,6 @@
 namespace zuna::voice {
 
 using AmbienceMix = std::map<std::string, float>;
-inline constexpr auto kAmbienceRest = std::chrono::milliseconds(120);
 inline constexpr auto kAmbienceRedraw = std::chrono::milliseconds(140);
 
 // The current voice room's mix as its state object gives it; empty without a room or state.
@@ -28,12 +27,10 @@ AmbienceMix room_ambience_mix(const Store& s);
 // Two decimals, halves away from zero.
 float round_volume(float v);
 
-// Chooses the mix one render shows: the pending one while it is fresh (and asks for a redraw
-// after 140 ms), else flushes a due pending mix to its room, else the room's.
+// Chooses the mix one render shows: a due pending mix, sent to its room
+// (`send_settled_ambience`); else the pending one while it is fresh (and asks for a redraw after
+// 140 ms); else the room's.
 AmbienceMix ambience_shown_mix(gui::App& app, const gui::Entity<Core>& core, const TickerTarget& view);
-// A layer slider moved: the shown mix with this layer changed becomes the pending mix.
-void set_layer_volume(gui::App& app, const gui::Entity<Core>& core, const TickerTarget& view,
-                      const std::string& key, AmbienceMix shown, float v);
 
 // A 20 px slider; the setter gets values within 0..1.
 gui::Div panel_slider(std::string id, float value, std::function<void(gui::App&, float)> setter);

@@ -25,6 +25,7 @@
 #include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/feed.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna::voice {
 
@@ -126,7 +127,7 @@ gui::Div mic_popover_content(const Store& s, const gui::Entity<Core>& core, gui:
     auto seg = gui::div().id("vr-mode-" + std::to_string(i)).h(32).px(14).rounded(9).flex().items_center()
         .text_size(14).font_weight(500).cursor_pointer()
         .text_color(on ? gui::rgb(0x0D0D0C) : gui::rgb(0xA8A6A0))
-        .child(value ? (en ? "Push to talk" : "Segurar para falar") : (en ? "Voice activity" : "Detecção de voz"))
+        .child(std::string(value ? texts::MainTexts::for_language(en).push_talk : texts::MainTexts::for_language(en).voice_activity))
         .on_click([weak, value](const gui::ClickEvent&, gui::Window&, gui::App& a) {
           with_store(a, weak, [value](Store& st) {
             st.prefs.push_to_talk = value;
@@ -141,7 +142,7 @@ gui::Div mic_popover_content(const Store& s, const gui::Entity<Core>& core, gui:
   auto vv = gui::div().id("vr-vv").mt(10).w_full().flex().flex_row().items_center().gap(8).py(8).px(10).rounded(10)
       .text_size(13).text_color(gui::rgb(0xA8A6A0)).cursor_pointer()
       .hover([](gui::StyleEdit& st) { st.text_color(gui::rgb(0xF3F2EF)); })
-      .child(ui::icon("settings-2", gui::rgb(0xA8A6A0), 15)).child(en ? "Voice and video" : "Voz e vídeo")
+      .child(ui::icon("settings-2", gui::rgb(0xA8A6A0), 15)).child(std::string(texts::MainTexts::for_language(en).voice_video))
       .on_click([shell](const gui::ClickEvent&, gui::Window& w, gui::App& a) {
         with_voice_ui([](VoiceUiState& v) { v.mic_popover_open = false; });
         shell.update(a, [&](Shell& sh, gui::Context<Shell>& c) {
@@ -154,7 +155,7 @@ gui::Div mic_popover_content(const Store& s, const gui::Entity<Core>& core, gui:
                  .child(gui::div().text_size(13.5f).text_color(gui::rgb(0xF3F2EF))
                             .child(en ? "Remove background noise" : "Remover ruído de fundo"))
                  .child(std::move(noise_switch)))
-      .child(gui::div().mt(14).mb(8).child(ui::section_label(en ? "Input mode" : "Modo de entrada")))
+      .child(gui::div().mt(14).mb(8).child(ui::section_label(std::string(texts::MainTexts::for_language(en).input_mode))))
       .child(std::move(modes))
       .child(std::move(vv));
 }
@@ -252,7 +253,8 @@ gui::Div more_menu_rows(Shell& shell, const Store& s, const std::string& room, c
                  }));
   const auto& acc = s.account;
   if (acc.account_info && acc.account && !room.starts_with("call:")) {
-    account::ReportTarget target{"room", room, std::nullopt, en ? "Report room" : "Denunciar sala"};
+    const std::string report_room(texts::AccountTexts::for_language(en).report_room);
+    account::ReportTarget target{"room", room, std::nullopt, report_room};
     if (auto found = s.find_channel(room)) {
       const auto* community = found->first;
       const auto* channel = found->second;
@@ -260,7 +262,7 @@ gui::Div more_menu_rows(Shell& shell, const Store& s, const std::string& room, c
       target.label = name + " · " + store::builders_display_name(community->id, community->name, en);
     }
     rows.child(gui::div().h(1).flex_none().mx(8).my(4).bg(ui::white_a(0.08f)));
-    rows.child(menu_item("mm-report", row_icon("flag"), en ? "Report room" : "Denunciar sala", false)
+    rows.child(menu_item("mm-report", row_icon("flag"), report_room, false)
                    .on_click([weak, target](const gui::ClickEvent&, gui::Window&, gui::App& a) {
                      with_voice_ui([](VoiceUiState& u) { u.more_menu_open = false; });
                      with_store(a, weak, [&](Store& st) {

@@ -1,9 +1,10 @@
 #include "zuna-app/src/voice/controls.hpp"
 
-#include <cmath>
+#include <utility>
 
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/src/ui/language_chips.hpp"
+#include "zuna-app/src/voice/ambience.hpp"
 #include "zuna-app/src/voice/state.hpp"
 #include "zuna-core/src/store/aovivo.hpp"
 #include "zuna-core/src/store/store.hpp"
@@ -20,43 +21,46 @@ float clamp_to(float v, float hi) {
 
 }  // namespace
 
-bool dismiss_member_popover(Shell& shell, gui::Context<Shell>& cx, std::string_view user,
-                            gui::Point press, gui::Bounds popover, gui::DispatchPhase phase) {
-  if (phase != gui::DispatchPhase::Capture || popover.contains(press)) return false;
-  auto& open = shell.dock_person_card;
-  if (!open || *open != user) return false;
-  open.reset();
-  with_voice_ui([&](VoiceUiState& v) { v.dock_card_dismissed = std::pair{std::string(user), cx.app().now()}; });
-  cx.notify();
-  return true;
+bool dismiss_member_popover(std::string_view user, Instant now) {
+  return with_voice_ui([&](VoiceUiState& v) {
+    if (v.participant_menu_user != user) return false;
+    v.participant_menu_user.reset();
+    v.menu_dismissed = std::pair{std::string(user), now};
+    return true;
+  });
 }
 
 bool may_open_member_popover(std::string_view user, Instant now) {
   return with_voice_ui([&](VoiceUiState& v) {
-    const auto& last = v.dock_card_dismissed;
+    const auto& last = v.menu_dismissed;
     return !last || last->first != user || now - last->second >= kPopoverReopenGuard;
   });
 }
 
-void toggle_member_mute(Shell& shell, gui::Context<Shell>& cx, const std::string& user, bool was_muted) {
+bool close_member_popover() {
+  return with_voice_ui([](VoiceUiState& v) { return std::exchange(v.participant_menu_user, std::nullopt).has_value(); });
+}
+
+void toggle_member_mute(gui::App& app, const gui::WeakEntity<Core>& core, const std::string& user, bool was_muted) {
   with_voice_ui([&](VoiceUiState& v) {
     if (was_muted) v.muted_for_me.erase(user);
     else v.muted_for_me.insert(user);
   });
-  shell::with_store(cx.app(), shell.core(), [&](Store& s) {
-    s.engine().set_peer_muted(user, !was_muted);
-    ui::ask_sfx(s, was_muted ? 12 : 11);
+  core.update(app, [&](Core& k, gui::Context<Core>& cx) {
+    k.store->engine().set_peer_muted(user, !was_muted);
+    ui::ask_sfx(*k.store, was_muted ? 12 : 11);
+    cx.notify();
   });
 }
 
 void message_member(Shell& shell, gui::Context<Shell>& cx, const std::string& user) {
-  shell.dock_person_card.reset();
-  shell::with_store(cx.app(), shell.core(), [&](Store& s) { s.open_chat(place::Dm{user}); });
+  close_member_popover();
+  shell.open_chat(place::Dm{user}, cx);
   cx.notify();
 }
 
 void show_member_profile(Shell& shell, gui::Window& w, gui::Context<Shell>& cx, const std::string& user) {
-  shell.dock_person_card.reset();
+  close_member_popover();
   shell.open_person_profile(user, w, cx);
   cx.notify();
 }
@@ -95,28 +99,27 @@ void set_ambience_volume(Store& store, float f) {
   store.mark_prefs_changed();
 }
 
-void set_ambience_layer_volume(Shell& shell, gui::Context<Shell>& cx, const std::string& layer, float f,
-                               const std::map<std::string, float>& layers) {
-  PendingAmbienceMix edit{layers, cx.app().now(), store::current_voice_room(*shell.core().read(cx.app()).store).value_or("")};
-  edit.mix[layer] = std::round(f * 100.0f) / 100.0f;  // halves away from zero
-  with_voice_ui([&](VoiceUiState& v) { v.pending_ambience_mix = std::move(edit); });
-  cx.notify();
-  // The panel sends on a render after the edit settled; make sure one comes.
-  cx.after(kAmbienceSettle + std::chrono::milliseconds(1),
-           [](Shell&, gui::Context<Shell>& later) { later.notify(); })
-      .detach();
+void set_ambience_layer_volume(gui::App& app, const gui::Entity<Core>& core, const TickerTarget& view,
+                               const std::string& layer, float f, std::map<std::string, float> layers) {
+  std::string room = store::current_voice_room(*core.read(app).store).value_or("");
+  layers[layer] = round_volume(f);
+  with_voice_ui([&](VoiceUiState& v) { v.pending_ambience_mix = PendingAmbienceMix{std::move(layers), app.now(), room}; });
+  view(app, true);
 }
 
-bool send_settled_ambience(Store& store, Instant now) {
-  // A mix edited in another room is dropped rather than written over this one's.
+std::optional<std::map<std::string, float>> send_settled_ambience(Store& store, Instant now) {
+  const std::string room = store::current_voice_room(store).value_or("");
   auto due = with_voice_ui([&](VoiceUiState& v) -> std::optional<PendingAmbienceMix> {
     auto& pending = v.pending_ambience_mix;
-    if (!pending || now - pending->changed_at <= kAmbienceSettle) return std::nullopt;
+    if (!pending) return std::nullopt;
+    // Not written over the mix of the room the user is in now.
+    if (pending->room != room) return pending.reset(), std::nullopt;
+    if (!(now > pending->changed_at && now - pending->changed_at > kAmbienceSettle)) return std::nullopt;
     return std::exchange(pending, std::nullopt);
   });
-  if (!due || due->room != store::current_voice_room(store).value_or("")) return false;
+  if (!due) return std::nullopt;
   store.set_ambient(due->mix);
-  return true;
+  return std::move(due->mix);
 }
 
 void turn_off_room_sound(Store& store) {

@@ -12,6 +12,7 @@
 #include "zuna-core/src/store/builtin.hpp"
 #include "zuna-core/src/texts/calls.hpp"
 #include "zuna-core/src/texts/feed.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna::voice {
 
@@ -48,6 +49,7 @@ DockModel dock_model(const Store& s, const audio::MediaSnapshot& media) {
   m.shown = true;
   bool en = s.english;
   auto lang = texts::lang_of(en);
+  const auto& t = texts::MainTexts::for_language(en);
   bool ready = s.gateway_state == GatewayState::ready;
   auto room = store::current_voice_room(s);
   m.in_voice = room.has_value();
@@ -59,12 +61,11 @@ DockModel dock_model(const Store& s, const audio::MediaSnapshot& media) {
       if (s.call->outgoing && !s.call->answered) {
         m.title = texts::calling_name(s.call->peer_name, lang);
       } else {
-        m.title = en ? "On a call" : "Em chamada";
+        m.title = t.call_2;
         m.subtitle = texts::on_call_with(s.call->peer_name, lang);
       }
     } else {
-      m.title = media.connected && ready ? (en ? "Voice connected" : "Voz conectada")
-                                         : (en ? "Connecting voice" : "Conectando a voz");
+      m.title = media.connected && ready ? t.voice_connected : t.connecting_voice;
       if (auto found = s.find_channel(*room)) {
         auto [community, channel] = *found;
         std::string label = store::official_channel_name(channel->id, en)
@@ -143,6 +144,7 @@ gui::AnyElement voice_dock(const Core& core, bool prompt_open, const gui::Entity
   if (!m.shown) return gui::div();
   bool en = core.store->english;
   auto lang = texts::lang_of(en);
+  const auto& t = texts::MainTexts::for_language(en);
   auto shared = std::make_shared<DockOwner>(std::move(owner));
   auto weak = handle.downgrade();
   auto root = gui::div().id("voice-dock-root").flex().flex_col().flex_none().gap(8).p(10).border_t(1)
@@ -215,8 +217,7 @@ gui::AnyElement voice_dock(const Core& core, bool prompt_open, const gui::Entity
   if (m.in_voice) {
     auto mute = ui::tooltip(ui::icon_button("dock-mute", m.muted ? "mic-off" : "mic",
                                             hex(m.muted ? kRed : kSecondary), 18),
-                            m.muted ? (en ? "Unmute microphone" : "Ativar microfone")
-                                    : (en ? "Mute microphone" : "Silenciar microfone"));
+                            m.muted ? t.unmute_microphone : t.mute_microphone);
     mute.on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& app) {
       if (auto c = weak.upgrade())
         c->update(app, [](Core& k, gui::Context<Core>& cx) {
@@ -226,7 +227,7 @@ gui::AnyElement voice_dock(const Core& core, bool prompt_open, const gui::Entity
     });
     auto deaf = ui::tooltip(ui::icon_button("dock-deaf", m.deafened ? "headphone-off" : "headphones",
                                             hex(m.deafened ? kRed : kSecondary), 18),
-                            m.deafened ? (en ? "Undeafen" : "Ligar áudio") : (en ? "Deafen" : "Desligar áudio"));
+                            m.deafened ? t.undeafen : t.deafen);
     deaf.on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& app) {
       if (auto c = weak.upgrade())
         c->update(app, [](Core& k, gui::Context<Core>& cx) {

@@ -80,11 +80,11 @@ struct VoiceUiState {
   std::set<std::string> announced_watch;  // the watch set last told to the server
 
   std::optional<std::string> pinned_user;
+  // The member popover (a tile's menu) that is open, the member whose popover a press outside
+  // last closed and when, and the members muted for me.
   std::optional<std::string> participant_menu_user;
-  std::optional<std::string> menu_dismissed_user;
-  std::optional<gui::Instant> menu_dismissed_at;
-  std::set<std::string> muted_for_me;  // the dock card's and the tile menu's "mute for me"
-  std::optional<std::pair<std::string, gui::Instant>> dock_card_dismissed;  // the dock card's outside close
+  std::optional<std::pair<std::string, gui::Instant>> menu_dismissed;
+  std::set<std::string> muted_for_me;
 
   std::optional<PendingAmbienceMix> pending_ambience_mix;
 

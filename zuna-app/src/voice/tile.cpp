@@ -24,6 +24,7 @@
 #include "zuna-core/src/store/aovivo.hpp"
 #include "zuna-core/src/store/builtin.hpp"
 #include "zuna-core/src/texts/calls.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna::voice {
 
@@ -106,27 +107,14 @@ gui::AnyElement participant_menu(const TileData& d, const gui::Entity<Core>& cor
     });
   });
   auto mute = ui::menu_item("pm-mute-" + user, muted ? "volume-2" : "mic-off",
-                            muted ? (en ? "Unmute for me" : "Voltar a ouvir") : (en ? "Mute for me" : "Silenciar para mim"))
+                            std::string(muted ? texts::MainTexts::for_language(en).unmute_me : texts::MainTexts::for_language(en).mute_me))
       .on_click([weak, user, muted](const gui::ClickEvent&, gui::Window&, gui::App& a) {
-        if (!weak.upgrade()) return;
-        with_voice_ui([&](VoiceUiState& v) {
-          if (muted)
-            v.muted_for_me.erase(user);
-          else
-            v.muted_for_me.insert(user);
-        });
-        weak.update(a, [&](Core& k, gui::Context<Core>& cx) {
-          k.store->engine().set_peer_muted(user, !muted);
-          ui::ask_sfx(*k.store, muted ? 12 : 11);
-          cx.notify();
-        });
+        if (weak.upgrade()) toggle_member_mute(a, weak, user, muted);
       });
-  auto close_then = [weak, user](auto f) {
+  // The owner's actions close the popover themselves.
+  auto owner_action = [weak, user](const auto& f) {
     return [weak, user, f](const gui::ClickEvent&, gui::Window& w, gui::App& a) {
-      if (!weak.upgrade()) return;
-      with_voice_ui([&](VoiceUiState& v) { v.participant_menu_user.reset(); });
-      notify_core(a, weak);
-      if (f) f(w, a, user);
+      if (weak.upgrade() && f) f(w, a, user);
     };
   };
   auto panel = gui::div().id("pm-" + user).absolute().top(46).right(10).w(250).flex().flex_col().gap(8).p(12)
@@ -136,23 +124,15 @@ gui::AnyElement participant_menu(const TileData& d, const gui::Entity<Core>& cor
         w.stop_propagation();
       })
       .on_mouse_down_out([weak, user](const gui::MouseDownEvent&, gui::Window&, gui::App& a) {
-        if (!weak.upgrade()) return;
-        bool closed = with_voice_ui([&](VoiceUiState& v) {
-          if (v.participant_menu_user != user) return false;
-          v.participant_menu_user.reset();
-          v.menu_dismissed_user = user;
-          v.menu_dismissed_at = a.now();
-          return true;
-        });
-        if (closed) notify_core(a, weak);
+        if (weak.upgrade() && dismiss_member_popover(user, a.now())) notify_core(a, weak);
       })
       .child(std::move(header)).child(std::move(values)).child(gui::div().w_full().child(std::move(slider)))
       .child(std::move(mute));
   if (can_dm)
     panel.child(ui::menu_item("pm-dm-" + user, "message-circle", en ? "Send message" : "Mandar mensagem")
-                    .on_click(close_then(actions.open_dm)));
+                    .on_click(owner_action(actions.open_dm)));
   panel.child(ui::menu_item("pm-prof-" + user, "user", en ? "View profile" : "Ver perfil")
-                  .on_click(close_then(actions.open_profile)));
+                  .on_click(owner_action(actions.open_profile)));
   return ui::slide_in("pm-in-" + user, 200, std::move(panel), 6);
 }
 
@@ -191,12 +171,11 @@ TileModel tile_model(const Store& s, const audio::MediaSnapshot& media, const Ti
 }
 
 void more_button_click(const std::string& user, gui::Instant now) {
+  const bool may_open = may_open_member_popover(user, now);
   with_voice_ui([&](VoiceUiState& v) {
-    bool dismissing = v.menu_dismissed_user == user && v.menu_dismissed_at &&
-                      (now < *v.menu_dismissed_at || now - *v.menu_dismissed_at < kMenuReopenGuard);
     if (v.participant_menu_user == user)
       v.participant_menu_user.reset();
-    else if (!dismissing)
+    else if (may_open)
       v.participant_menu_user = user;
   });
 }

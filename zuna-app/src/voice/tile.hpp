@@ -5,7 +5,8 @@
 //
 // Decisions:
 // - The owner's side (profile modal, direct conversation) comes as callbacks, so the tile mounts
-//   under any view; the room page passes the Shell's.
+//   under any view; the room page passes the Shell's `show_member_profile` and `message_member`,
+//   which close the popover. Its other actions are the voice controls' (controls.hpp).
 // - The personal volume is the shell actions' `set_member_volume` (one prefs save).
 // - A speaker's border follows the level, so it is not the tile's own border (which the
 //   frosted layer blurs with the tile's fill) but a ring painted over the blur: a level step
@@ -30,8 +31,6 @@
 #include "zuna-video/src/frame.hpp"
 
 namespace zuna::voice {
-
-inline constexpr auto kMenuReopenGuard = std::chrono::milliseconds(300);
 
 struct TileInputs {
   std::string user;

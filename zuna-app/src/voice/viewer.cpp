@@ -11,6 +11,7 @@
 #include "zuna-app/src/video/tiles.hpp"
 #include "zuna-app/src/voice/ambience.hpp"
 #include "zuna-app/src/voice/state.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna::voice {
 
@@ -93,7 +94,7 @@ gui::Div screen_share_viewer(gui::Window&, gui::App& app, const gui::Entity<Core
     content = gui::div().id("st-wait-" + user).flex().flex_col().items_center().gap(14)
         .child(gui::div().text_size(15).text_color(ui::white_a(0.86f))
                    .child(en ? name + "'s screen hasn't arrived yet" : "A tela de " + name + " ainda não chegou"))
-        .child(ui::button("st-retry-" + user, ui::ButtonKind::Light, en ? "Try again" : "Tentar de novo")
+        .child(ui::button("st-retry-" + user, ui::ButtonKind::Light, std::string(texts::AccountTexts::for_language(en).try_again))
                    .h(36).px(16).text_size(13.5f)
                    .on_click([weak, user](const gui::ClickEvent&, gui::Window&, gui::App& a) {
                      if (!weak.upgrade()) return;

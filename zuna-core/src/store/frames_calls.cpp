@@ -12,6 +12,7 @@
 #include "zuna-core/src/store/helpers.hpp"
 #include "zuna-core/src/store/json_util.hpp"
 #include "zuna-core/src/store/store.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna {
 
@@ -82,7 +83,7 @@ void Store::on_call_frame(const boost::json::value& frame) {
   } else if (kind == "busy") {
     finish_call(name + (en ? " is on another call" : " já está em outra chamada"));
   } else if (kind == "end") {
-    finish_call(fr::pick(en, "Chamada encerrada", "Call ended"));
+    finish_call(std::string(texts::MainTexts::for_language(en).call_ended));
   }
 }
 

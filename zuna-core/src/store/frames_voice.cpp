@@ -16,6 +16,7 @@
 #include "zuna-core/src/store/readers.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/calls.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 
 
 namespace zuna::store::arms {
@@ -110,12 +111,13 @@ void voice(Store& s, const value& frame) {
       s.play_sfx(8);
       const std::string reason = fr::str_or(frame, "reason", "");
       const bool en = s.english;
+      const auto& t = texts::MainTexts::for_language(en);
       std::string body =
-          reason == "staff"    ? fr::pick(en, "A equipe da Tavro encerrou esta sala.", "The Tavro team closed this room.")
+          reason == "staff"    ? std::string(t.tavro_team_closed_room)
           : reason == "paid"   ? fr::pick(en, "Sua assinatura terminou, então você saiu da sala.", "Your subscription ended, so you left the room.")
           : reason == "ticket" ? fr::pick(en, "Começou um evento com ingresso nesta sala.", "A ticketed event started in this room.")
-                               : fr::pick(en, "A sala ou a comunidade não existe mais, ou você saiu dela.", "The room or community no longer exists, or you left it.");
-      s.push_toast(fr::pick(en, "Você saiu da sala", "You left the room"), std::move(body), std::nullopt, 1);
+                               : std::string(t.room_community_no_longer);
+      s.push_toast(std::string(t.left_room), std::move(body), std::nullopt, 1);
     } else if (s.voice_session) {
       const std::string mine = s.voice_session->channel;
       const bool switch_asked =
@@ -126,7 +128,7 @@ void voice(Store& s, const value& frame) {
       if (moved) {
         const std::string body = "#" + room_label(s, mine);
         end_voice(s);
-        s.push_toast(fr::pick(s.english, "Sua voz foi para outro aparelho", "Your voice moved to another device"), body);
+        s.push_toast(std::string(texts::MainTexts::for_language(s.english).voice_moved_another_device), body);
       }
     }
   } else if (s.voice_session) {
@@ -153,7 +155,7 @@ void voice(Store& s, const value& frame) {
   if (s.call && user == s.call->peer) {
     const bool in_room = channel && *channel == s.call->room;
     if (s.call->answered && !in_room) {
-      s.finish_call(fr::pick(s.english, "Chamada encerrada", "Call ended"));
+      s.finish_call(std::string(texts::MainTexts::for_language(s.english).call_ended));
     } else if (s.call->outgoing && !s.call->answered && in_room) {
       s.call->answered = true;
       s.call->since = now;
@@ -174,7 +176,8 @@ void voice_rooms(Store& s, const value& frame) {
 void voice_full(Store& s, const value& frame) {
   const std::string channel = fr::str_or(frame, "channel", "");
   play_direct(s, 17);
-  s.push_toast(fr::pick(s.english, "Sala cheia", "Room full"), "#" + room_label(s, channel), std::nullopt, 1);
+  s.push_toast(std::string(texts::MainTexts::for_language(s.english).room_full), "#" + room_label(s, channel),
+               std::nullopt, 1);
   if (s.voice_session && s.voice_session->channel == channel) end_voice(s);
 }
 
@@ -249,9 +252,8 @@ void room_call(Store& s, const value& frame) {
 void call_denied(Store& s, const value&) {
   play_direct(s, 17);
   s.hang_up();
-  s.push_toast(fr::pick(s.english, "Ligar", "Call"),
-               fr::pick(s.english, "Essa pessoa não recebe chamadas suas.", "This person doesn't take calls from you."),
-               std::nullopt, 1);
+  s.push_toast(std::string(texts::MainTexts::for_language(s.english).call),
+               std::string(texts::AccountTexts::for_language(s.english).person_doesnt_take_calls), std::nullopt, 1);
 }
 
 void watch(Store& s, const value& frame) {

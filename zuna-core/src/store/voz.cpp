@@ -23,6 +23,7 @@
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/calls.hpp"
 #include "zuna-core/src/texts/lang.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 #include "zuna-video/src/encoder_types.hpp"
 
 namespace zuna {
@@ -120,7 +121,7 @@ void Store::join_voice(std::string_view room) {
       auto it = frames.voice.find(std::string(room));
       if (it != frames.voice.end() && it->second.size() >= *ch->user_limit) {
         play_sfx(17);
-        push_toast(fr::pick(english, "Sala cheia", "Room full"), "#" + ch->name, std::nullopt, 1);
+        push_toast(std::string(texts::MainTexts::for_language(english).room_full), "#" + ch->name, std::nullopt, 1);
         return;
       }
     }

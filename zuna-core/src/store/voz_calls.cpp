@@ -7,6 +7,7 @@
 #include "zuna-core/src/store/frames_util.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/store/voz_calls.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna {
 
@@ -28,10 +29,8 @@ object call_message(std::string_view to, std::string_view kind, std::string_view
 void Store::call_user(std::string_view user, bool video) {
   if (!frames.presence.contains(std::string(user))) {
     play_sfx(17);
-    push_toast(fr::pick(english, "Ligar", "Call"),
-               fr::pick(english, "Só dá para ligar para quem está online na Fanu agora.",
-                        "You can only call people who are online in Tavro Fanu right now."),
-               std::nullopt, 1);
+    const auto& t = texts::MainTexts::for_language(english);
+    push_toast(std::string(t.call), std::string(t.can_only_call_people), std::nullopt, 1);
     return;
   }
   const std::string room = call_room_id(user);

@@ -1,6 +1,7 @@
 #include "zuna-core/src/texts/voice.hpp"
 
 #include "zuna-core/src/texts/detail.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna::texts {
 
@@ -34,8 +35,8 @@ std::string mic_in_use_elsewhere_text(std::string_view app_name, Lang lang) {
 }
 
 std::string_view join_denied_text(std::optional<std::string_view> reason, Lang lang) {
-  return detail::lookup(kJoinDenied, reason.value_or(""), lang, "Esse código não existe ou foi trocado.",
-                        "That code doesn't exist or was replaced.");
+  return detail::lookup(kJoinDenied, reason.value_or(""), lang, MainTexts::for_language(false).code_doesnt_exist_was,
+                        MainTexts::for_language(true).code_doesnt_exist_was);
 }
 
 std::string_view ambience_name(std::string_view key, Lang lang) {
