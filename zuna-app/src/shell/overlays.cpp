@@ -28,6 +28,7 @@
 #include "zuna-app/src/projetos/digest.hpp"
 #include "zuna-app/src/social/creator_digest.hpp"
 #include "zuna-app/src/novidades.hpp"
+#include "zuna-app/src/shell/controls.hpp"
 #include "zuna-app/src/shell/module_modal_digests.hpp"
 #include "zuna-app/src/shell/regions.hpp"
 #include "zuna-app/src/shell/root_input.hpp"
@@ -49,8 +50,10 @@
 #include "zuna-app/src/voice/viewer.hpp"
 #include "zuna-core/src/account/rules.hpp"
 #include "zuna-core/src/store/conta.hpp"
+#include "zuna-core/src/store/helpers.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/account.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 #include "zuna-core/src/texts/times.hpp"
 #include "zuna-core/src/texts/voice.hpp"
 
@@ -162,7 +165,7 @@ gui::AnyElement dialog_frame(std::string id, float width, gui::AnyElement conten
       .on_click([scrim_id](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
         if (gui::Window* win = &w; win->root_is<Shell>()) {
           if (auto e = win->root().entity_as<Shell>()) {
-            e->update(app, [&](Shell& s, gui::Context<Shell>&) { dialog_scrim_click(scrim_id, s, app); });
+            e->update(app, [&](Shell& s, gui::Context<Shell>& c) { shell::close_dialog_by_id(s, c, scrim_id); });
           }
         }
       })
@@ -230,12 +233,7 @@ std::optional<gui::AnyElement> quick_switcher(Shell& shell, gui::Window& w, gui:
                          .cursor_pointer()
                          .when(i == selected, [](gui::Div& d) { d.bg(gui::rgb(0x20201e)); })
                          .on_hover([weak, i](bool in, gui::Window&, gui::App& a) {
-                           if (!in) return;
-                           on_shell(weak, a, [i](Shell& s, gui::Context<Shell>& c) {
-                             if (s.switcher_selected == i) return;
-                             s.switcher_selected = i;
-                             c.notify();
-                           });
+                           on_shell(weak, a, [i, in](Shell& s, gui::Context<Shell>& c) { shell::switcher_row_hover(s, c, i, in); });
                          })
                          .on_click([weak, i](const gui::ClickEvent&, gui::Window& win, gui::App& a) {
                            on_shell(weak, a, [&](Shell& s, gui::Context<Shell>& c) {
@@ -302,11 +300,12 @@ std::optional<gui::AnyElement> invite_dialog(Shell& shell, gui::Context<Shell>& 
   const Store& st = store_of(shell, cx.app());
   if (!st.invite_preview) return std::nullopt;
   const texts::Lang lang = texts::lang_of(st.english);
+  const auto& t = texts::MainTexts::for_language(st.english);
   std::optional<std::string_view> name;
   if (st.invite_preview->title) name = *st.invite_preview->title;
   auto core = shell.core();
-  CloseAction dismiss = [core](gui::Window&, gui::App& app) {
-    with_store(core, app, [](Store& s) { s.invite_preview.reset(); });
+  CloseAction dismiss = [weak = cx.weak_entity()](gui::Window&, gui::App& app) {
+    on_shell(weak, app, [](Shell& s, gui::Context<Shell>& c) { shell::dismiss_invite(s, c); });
   };
   gui::Div content =
       gui::div()
@@ -326,7 +325,7 @@ std::optional<gui::AnyElement> invite_dialog(Shell& shell, gui::Context<Shell>& 
                      .gap(px(10))
                      .child(ui::button("inv-no", ui::ButtonKind::Outline, st.english ? "Not now" : "Agora não")
                                 .on_click([dismiss](const gui::ClickEvent&, gui::Window& w, gui::App& app) { dismiss(w, app); }))
-                     .child(ui::button("inv-yes", ui::ButtonKind::Primary, st.english ? "Join" : "Entrar")
+                     .child(ui::button("inv-yes", ui::ButtonKind::Primary, t.join_3)
                                 .on_click([core](const gui::ClickEvent&, gui::Window&, gui::App& app) {
                                   with_store(core, app, [](Store& s) { s.join_invite_link(); });
                                 })));
@@ -339,28 +338,26 @@ std::optional<gui::AnyElement> verify_prompt(Shell& shell, gui::Context<Shell>& 
   const Store& st = store_of(shell, cx.app());
   if (!st.account.verify_prompt_requested) return std::nullopt;
   const bool en = st.english;
+  const auto& t = texts::AccountTexts::for_language(en);
   const records::Verify* v = st.account.account ? &st.account.account->verify : nullptr;
   const bool overdue = v && v->overdue;
   const bool verified = v && v->state == "verified";
   const bool busy = st.account.verification_starting;
   auto core = shell.core();
   CloseAction dismiss = [weak = cx.weak_entity()](gui::Window&, gui::App& app) {
-    on_shell(weak, app, [&](Shell& s, gui::Context<Shell>&) { dialog_scrim_click("verify-dialog", s, app); });
+    on_shell(weak, app, [](Shell& s, gui::Context<Shell>& c) { shell::close_verify_dialog(s, c); });
   };
   gui::Div col = gui::div().flex_col();
-  col.child(ui::section_label(en ? "Age verification" : "Verificação de idade"));
-  col.child(gui::div().mt(px(10)).child(ui::display_title(en ? "Confirm your age" : "Confirme sua idade", 28)));
+  col.child(ui::section_label(t.age_verification));
+  col.child(gui::div().mt(px(10)).child(ui::display_title(t.confirm_age, 28)));
   col.child(gui::div()
                 .id("vd-body")
                 .mt(px(14))
                 .text_size(14)
                 .line_height(21)
                 .text_color(kMuted)
-                .child(overdue ? (en ? "The verification deadline passed. Public communities, app submissions and files "
-                                       "over 25 MB come back once you confirm."
-                                     : "O prazo da verificação passou. Criar comunidade pública, enviar apps e mandar "
-                                       "arquivos acima de 25 MB voltam quando você confirmar.")
-                               : (en ? "You've used Tavro Fanu for 8 hours. Confirm your age to get full mode back."
+                .child(overdue ? std::string(t.verification_deadline_passed_public)
+                               : std::string(en ? "You've used Tavro Fanu for 8 hours. Confirm your age to get full mode back."
                                      : "Você já usou o Tavro Fanu por 8 horas. Confirme sua idade para voltar ao modo "
                                        "completo.")));
   if (v && v->grace_until && !overdue) {
@@ -368,19 +365,17 @@ std::optional<gui::AnyElement> verify_prompt(Shell& shell, gui::Context<Shell>& 
     col.child(gui::div().id("vd-deadline").child(ui::hint_text(en ? "Deadline: " + when + "." : "Prazo até " + when + ".")));
   }
   if (const auto& status = st.account.verification_state) {
-    std::string text;
+    std::string_view text;
     if (*status == "done") {
-      text = en ? "Age verified." : "Idade verificada.";
+      text = t.age_verified;
     } else if (*status == "opened") {
-      text = en ? "Finish in the browser. When you're done, come back to Tavro Fanu."
-                : "Termine no navegador. Quando acabar, volte para o Tavro Fanu.";
+      text = t.finish_browser_when_youre;
     } else if (*status == "already") {
-      text = en ? "Your age is already verified." : "Sua idade já está verificada.";
+      text = t.age_already_verified;
     } else if (*status == "unavailable") {
-      text = en ? "Age verification isn't open yet. Try again later."
-                : "A verificação de idade ainda não abriu. Tente de novo mais tarde.";
+      text = t.age_verification_isnt_open;
     } else {
-      text = en ? "Couldn't verify. Try again." : "Não deu para verificar. Tente de novo.";
+      text = t.couldnt_verify_try_again;
     }
     col.child(gui::div()
                   .id("vd-status")
@@ -393,9 +388,9 @@ std::optional<gui::AnyElement> verify_prompt(Shell& shell, gui::Context<Shell>& 
                   .border_color(gui::white().alpha(0.10f))
                   .text_size(13)
                   .line_height(19)
-                  .child(std::move(text)));
+                  .child(std::string(text)));
   }
-  auto now_button = ui::button("vd-now", ui::ButtonKind::Primary, en ? "Verify now" : "Verificar agora");
+  auto now_button = ui::button("vd-now", ui::ButtonKind::Primary, t.verify_now);
   now_button.child(ui::icon("shield-check", kOnLime, 16));
   now_button.on_click([core](const gui::ClickEvent&, gui::Window&, gui::App& app) {
     with_store(core, app, [](Store& s) {
@@ -410,7 +405,7 @@ std::optional<gui::AnyElement> verify_prompt(Shell& shell, gui::Context<Shell>& 
                 .flex()
                 .justify_end()
                 .gap(px(10))
-                .child(ui::button("vd-later", ui::ButtonKind::Outline, en ? "Later" : "Depois")
+                .child(ui::button("vd-later", ui::ButtonKind::Outline, t.later)
                            .on_click([dismiss](const gui::ClickEvent&, gui::Window& w, gui::App& app) { dismiss(w, app); }))
                 .child(ui::disabled_if(std::move(now_button), busy || verified)));
   return dialog_frame("verify-dialog", 480, std::move(col), dismiss, en);
@@ -667,7 +662,7 @@ std::optional<gui::AnyElement> whats_new_card(Shell& shell, gui::Context<Shell>&
                       .child(ui::title(en ? "What's new in Tavro Fanu." : "Novidades na Fanu.", 18))
                       .child(std::move(notes))
                       .child(gui::div().mt(px(18)).flex().justify_end().child(
-                          ui::button("wn-ok", ui::ButtonKind::Light, en ? "Got it" : "Entendi")
+                          ui::button("wn-ok", ui::ButtonKind::Light, texts::AccountTexts::for_language(en).got)
                               .h(px(34))
                               .px(px(16))
                               .text_size(13)
@@ -841,7 +836,8 @@ std::optional<gui::AnyElement> incoming_call_card(Shell& shell, gui::Context<She
                                  .child(gui::div().id("in-sub").text_size(13).text_color(gui::white().alpha(0.78f)).child(
                                      call.video ? (en ? "wants to video call" : "quer falar por vídeo")
                                                 : (en ? "is calling you" : "está te ligando"))));
-  card.child(call_round_button("call-decline", "phone-off", gui::rgb(0xfc4f48), false, en ? "Decline" : "Recusar")
+  card.child(call_round_button("call-decline", "phone-off", gui::rgb(0xfc4f48), false,
+                                   std::string(texts::MainTexts::for_language(en).decline_2))
                  .on_click([core](const gui::ClickEvent&, gui::Window&, gui::App& a) {
                    with_store(core, a, [](Store& s) { s.decline_call(); });
                  }));
@@ -862,12 +858,14 @@ std::optional<gui::AnyElement> incoming_call_card(Shell& shell, gui::Context<She
 // --- toasts ---
 
 std::optional<ToastAction> toast_action(const store::Notice& n, bool en) {
-  if (n.update_ready) return ToastAction{en ? "Update" : "Atualizar", true};
-  if (n.app_channel) return ToastAction{en ? "Join app" : "Entrar no app", true};
-  if (n.channel) return ToastAction{en ? "Join" : "Entrar", true};
-  if (n.link) return ToastAction{en ? "Download" : "Baixar", false};
-  if (n.action) return ToastAction{en ? "Open" : "Abrir", false};
-  return std::nullopt;
+  const store::NoticeButton button = store::notice_button(n);
+  switch (button) {
+    case store::NoticeButton::none: return std::nullopt;
+    // The action's own label is the overlay's.
+    case store::NoticeButton::action: return ToastAction{std::string(texts::MainTexts::for_language(en).open), false};
+    case store::NoticeButton::download: return ToastAction{std::string(store::notice_button_label(button, en)), false};
+    default: return ToastAction{std::string(store::notice_button_label(button, en)), true};
+  }
 }
 
 std::optional<gui::AnyElement> notice_toast(Shell& shell, gui::Context<Shell>&) {
@@ -921,7 +919,7 @@ std::optional<gui::AnyElement> notice_toast(Shell& shell, gui::Context<Shell>&) 
                         if (!copy) return;
                         if (copy->update_ready) {
                           with_store(core, a, [id](Store& s) { s.dismiss_notice(id); });
-                          a.defer(atualizar::on_restart_action);
+                          atualizar::restart_action_deferred(a);
                           return;
                         }
                         // Only a secure page opens from a notice.
@@ -1002,13 +1000,7 @@ std::optional<gui::AnyElement> drop_zone(Shell& shell, gui::Window& w, gui::Cont
   const uint32_t files = ds.files;
   std::string text;
   if (target.target) {
-    if (files < 2) {
-      text = st.english ? "Drop to attach. You can add a message before sending."
-                        : "Solte para anexar. Dá para escrever antes de enviar.";
-    } else {
-      text = st.english ? "Drop to attach " + std::to_string(files) + " files. You can add a message before sending."
-                        : "Solte para anexar " + std::to_string(files) + " arquivos. Dá para escrever antes de enviar.";
-    }
+    text = texts::drop_hint(files, texts::lang_of(st.english));
   } else {
     text = target.explanation;
   }
