@@ -13,6 +13,7 @@
 #include "zuna-app/src/shell/overlay_parts.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
 #include "zuna-app/src/ui/card_avatar.hpp"
+#include "zuna-app/src/ui/chips.hpp"
 #include "zuna-app/src/ui/controls.hpp"
 #include "zuna-app/src/ui/icon.hpp"
 #include "zuna-app/src/ui/motion.hpp"
@@ -49,7 +50,7 @@ std::optional<gui::AnyElement> whats_new_card(Shell& shell, gui::Context<Shell>&
                       .child(ui::title(en ? "What's new in Tavro Fanu." : "Novidades na Fanu.", 18))
                       .child(std::move(notes))
                       .child(gui::div().mt(px(18)).flex().justify_end().child(
-                          ui::button("wn-ok", ui::ButtonKind::Light, texts::AccountTexts::for_language(en).got)
+                          ui::button("wn-ok", ui::ButtonKind::Light, std::string(texts::AccountTexts::for_language(en).got))
                               .h(px(34))
                               .px(px(16))
                               .text_size(13)

@@ -7,6 +7,7 @@
 
 #include "zuna-app/src/shell/controls.hpp"
 #include "zuna-app/src/shell/overlay_parts.hpp"
+#include "zuna-app/src/ui/chips.hpp"
 #include "zuna-app/src/ui/controls.hpp"
 #include "zuna-app/src/ui/icon.hpp"
 #include "zuna-app/src/ui/motion.hpp"
@@ -16,6 +17,7 @@
 #include "zuna-core/src/texts/account.hpp"
 #include "zuna-core/src/texts/tables.hpp"
 #include "zuna-core/src/texts/times.hpp"
+#include "zuna-core/src/texts/voice.hpp"
 
 namespace zuna {
 
@@ -112,7 +114,7 @@ std::optional<gui::AnyElement> invite_dialog(Shell& shell, gui::Context<Shell>& 
                      .gap(px(10))
                      .child(ui::button("inv-no", ui::ButtonKind::Outline, st.english ? "Not now" : "Agora não")
                                 .on_click([dismiss](const gui::ClickEvent&, gui::Window& w, gui::App& app) { dismiss(w, app); }))
-                     .child(ui::button("inv-yes", ui::ButtonKind::Primary, t.join_3)
+                     .child(ui::button("inv-yes", ui::ButtonKind::Primary, std::string(t.join_3))
                                 .on_click([core](const gui::ClickEvent&, gui::Window&, gui::App& app) {
                                   with_store(core, app, [](Store& s) { s.join_invite_link(); });
                                 })));
@@ -135,8 +137,8 @@ std::optional<gui::AnyElement> verify_prompt(Shell& shell, gui::Context<Shell>& 
     on_shell(weak, app, [](Shell& s, gui::Context<Shell>& c) { shell::close_verify_dialog(s, c); });
   };
   gui::Div col = gui::div().flex_col();
-  col.child(ui::section_label(t.age_verification));
-  col.child(gui::div().mt(px(10)).child(ui::display_title(t.confirm_age, 28)));
+  col.child(ui::section_label(std::string(t.age_verification)));
+  col.child(gui::div().mt(px(10)).child(ui::display_title(std::string(t.confirm_age), 28)));
   col.child(gui::div()
                 .id("vd-body")
                 .mt(px(14))
@@ -177,7 +179,7 @@ std::optional<gui::AnyElement> verify_prompt(Shell& shell, gui::Context<Shell>& 
                   .line_height(19)
                   .child(std::string(text)));
   }
-  auto now_button = ui::button("vd-now", ui::ButtonKind::Primary, t.verify_now);
+  auto now_button = ui::button("vd-now", ui::ButtonKind::Primary, std::string(t.verify_now));
   now_button.child(ui::icon("shield-check", kOnLime, 16));
   now_button.on_click([core](const gui::ClickEvent&, gui::Window&, gui::App& app) {
     with_store(core, app, [](Store& s) {
@@ -192,7 +194,7 @@ std::optional<gui::AnyElement> verify_prompt(Shell& shell, gui::Context<Shell>& 
                 .flex()
                 .justify_end()
                 .gap(px(10))
-                .child(ui::button("vd-later", ui::ButtonKind::Outline, t.later)
+                .child(ui::button("vd-later", ui::ButtonKind::Outline, std::string(t.later))
                            .on_click([dismiss](const gui::ClickEvent&, gui::Window& w, gui::App& app) { dismiss(w, app); }))
                 .child(ui::disabled_if(std::move(now_button), busy || verified)));
   return dialog_frame("verify-dialog", 480, std::move(col), dismiss, en);

@@ -6,9 +6,12 @@
 
 #include "zuna-app/src/shell/overlay_parts.hpp"
 #include "zuna-app/src/shell/view_states.hpp"
+#include "zuna-app/src/ui/chips.hpp"
 #include "zuna-app/src/ui/controls.hpp"
 #include "zuna-app/src/ui/icon.hpp"
 #include "zuna-app/src/ui/motion.hpp"
+#include "zuna-app/src/ui/paint.hpp"
+#include "zuna-app/src/video/tiles.hpp"
 #include "zuna-app/src/voice/viewer.hpp"
 
 namespace zuna {

@@ -6,6 +6,7 @@
 
 #include "zuna-app/src/shell/overlay_parts.hpp"
 #include "zuna-app/src/shell/view_states.hpp"
+#include "zuna-app/src/ui/chips.hpp"
 #include "zuna-app/src/ui/controls.hpp"
 #include "zuna-app/src/ui/text.hpp"
 #include "zuna-core/src/texts/account.hpp"

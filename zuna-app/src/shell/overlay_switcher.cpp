@@ -8,6 +8,7 @@
 #include "zuna-app/src/shell/overlay_parts.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
 #include "zuna-app/src/ui/card_avatar.hpp"
+#include "zuna-app/src/ui/chips.hpp"
 #include "zuna-app/src/ui/icon.hpp"
 #include "zuna-app/src/ui/motion.hpp"
 
