@@ -188,9 +188,7 @@ void bind_keys_and_actions(gui::App& app) {
   handle<actions::OpenSite>(app, [](gui::App& a) { a.open_url(std::string(actions::kSiteUrl)); });
   handle<actions::OpenDiscord>(app, [](gui::App& a) { a.open_url(std::string(actions::kDiscordUrl)); });
   handle<actions::CheckUpdates>(app, [](gui::App& a) { atualizar::spawn_check(a); });
-  handle<actions::RestartToUpdate>(app, [](gui::App& a) {
-    a.defer([](gui::App& b) { atualizar::on_restart_action(b); });
-  });
+  handle<actions::RestartToUpdate>(app, [](gui::App& a) { atualizar::restart_action_deferred(a); });
   gui::keymap(app).bind({{"ctrl-,", std::string(actions::Settings::name), ""},
                          {"ctrl-k", std::string(actions::Switcher::name), ""},
                          {"ctrl-shift-m", std::string(actions::ToggleMute::name), ""},

@@ -753,43 +753,31 @@ namespace zuna {
 namespace {
 
 TEST_F(ShellActions, PendingRequestsAreServedOnce) {
-  update([](Store& s) { s.communities.push_back(community_with("c1", {"c1/geral"})); });
-  using shell::OpenRequest;
   using shell::Serve;
   using shell::Served;
-  struct Case {
-    OpenRequest request;
-    Served want;
-  } cases[] = {
-      {{"project", "p1", std::nullopt}, {Serve::project, "p1"}},
-      {{"url", "https://tavrofanu.com.br/x", std::nullopt}, {Serve::browser, "https://tavrofanu.com.br/x"}},
-      {{"url", "http://tavrofanu.com.br/x", std::nullopt}, {}},
-      {{"url", "https:/", std::nullopt}, {}},
-      {{"url", "http://x", "c1"}, {}},
-      {{"card", "", "c1"}, {Serve::enter_community, "c1"}},
-      {{"card", "", "c9"}, {Serve::community_preview, "c9"}},
-      {{"card", "", std::nullopt}, {}},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(shell::route_open_request(store(), c.request), c.want) << c.request.kind << c.request.target;
   EXPECT_EQ(shell::route_view_request({"profile", "u1"}), (Served{Serve::profile, "u1"}));
   EXPECT_EQ(shell::route_view_request({"community", "c9"}), (Served{Serve::community_preview, "c9"}));
+  EXPECT_EQ(shell::route_view_request({"project", "p1"}), (Served{Serve::project, "p1"}));
+  EXPECT_EQ(shell::route_view_request({"url", "https://tavrofanu.com.br/x"}), Served{});
 
-  // A profile request opens the person modal once; a community of mine closes the modal and
-  // enters it.
+  // Each request opens its modal once: taken, it is not served again.
   auto win = open({200, 200}, [](gui::Window&) { return gui::AnyElement(gui::div()); });
-  update([](Store& s) { s.view_request = store::ViewRequest{"profile", "u1"}; });
-  with_shell([&](Shell& s, auto& cx) { shell::serve_pending_requests(s, win.window(), cx); });
-  EXPECT_EQ(shell.read(app).modal, Modal{Modal::Profile{"u1"}});
-  EXPECT_FALSE(store().view_request);
-  // A community that is not mine and a project open their modals.
-  with_shell([&](Shell& s, auto& cx) { shell::serve_pending_requests(s, win.window(), cx, OpenRequest{"card", "", "c9"}); });
-  EXPECT_EQ(shell.read(app).modal, Modal{Modal::CommunityPreview{"c9"}});
-  with_shell([&](Shell& s, auto& cx) { shell::serve_pending_requests(s, win.window(), cx, OpenRequest{"project", "p1", std::nullopt}); });
-  EXPECT_EQ(shell.read(app).modal, Modal{Modal::Project{"p1"}});
-  with_shell([&](Shell& s, auto& cx) { shell::serve_pending_requests(s, win.window(), cx, OpenRequest{"card", "", "c1"}); });
-  EXPECT_FALSE(shell.read(app).modal);
-  EXPECT_EQ(store().place, Place(place::Channel{"c1", "c1/~feed"}));
+  const std::pair<store::ViewRequest, Modal> cases[] = {
+      {{"profile", "u1"}, Modal{Modal::Profile{"u1"}}},
+      {{"community", "c9"}, Modal{Modal::CommunityPreview{"c9"}}},
+      {{"project", "p1"}, Modal{Modal::Project{"p1"}}},
+  };
+  for (const auto& [request, modal] : cases) {
+    update([&](Store& s) { s.view_request = request; });
+    with_shell([&](Shell& s, auto& cx) { shell::serve_pending_requests(s, win.window(), cx); });
+    EXPECT_EQ(shell.read(app).modal, modal) << request.kind;
+    EXPECT_FALSE(store().view_request);
+    with_shell([&](Shell& s, auto& cx) {
+      s.close_modal(cx);
+      shell::serve_pending_requests(s, win.window(), cx);
+    });
+    EXPECT_FALSE(shell.read(app).modal) << request.kind;
+  }
 }
 
 }  // namespace

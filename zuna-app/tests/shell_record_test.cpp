@@ -99,7 +99,7 @@ TEST_F(ShellTest, ANewShellHasItsFirstValuesAndEveryListener) {
   EXPECT_EQ(s.onboarding_step, 1);
   EXPECT_EQ(s.subscriptions.size(), 13u);
   EXPECT_EQ(s.account_forms.subscriptions.size(), 9u);
-  EXPECT_EQ(s.community_settings.subscriptions.size(), 13u);
+  EXPECT_EQ(s.community_settings.subscriptions.size(), 11u);
   EXPECT_EQ(s.wall_forms.subscriptions.size(), 7u);
   EXPECT_EQ(s.project_form.subscriptions.size(), 5u);
   EXPECT_EQ(s.avatar_choice, "char:01");

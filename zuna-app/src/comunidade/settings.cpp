@@ -196,7 +196,6 @@ void prepare_community_settings(Shell& shell, std::string_view community, gui::A
   reset_editors(shell);
   shell.community_ui.members_view = 0;
   reset_general_pickers(c);
-  f.tab_values = {};
   f.flags = {0, 0, 0, 0, 1, 0, 0, 0};
   set_input(f.new_role_input, app, "", en ? "Role name" : "Nome do cargo");
   set_input(f.emoji_name_input, app, "", en ? "emoji_name" : "nome_do_emoji");

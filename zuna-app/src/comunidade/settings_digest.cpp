@@ -87,11 +87,7 @@ std::optional<uint64_t> settings_shell_digest(const Shell& sh, const Store& st, 
     d.add(next_timed_change(st, m->community, std::max<int64_t>(st.clock().wall_ms(), 0)));
   add_ui(d, sh.community_ui, now);
   const CommunitySettingsForms& f = sh.community_settings;
-  for (const auto& v : f.tab_values) {
-    d.add(v.has_value());
-    if (v) d.add(std::string_view(*v));
-  }
-  d.add(f.new_invite_expiry).add(f.new_invite_uses).add(f.welcome_line_edits).add(f.welcome_text_edits)
+  d.add(f.new_invite_expiry).add(f.new_invite_uses).add(f.welcome_text_edits)
       .add(f.members_filter_generation);
   for (uint8_t flag : f.flags) d.add(flag);
   d.add(sh.join_text_edits).add(sh.new_channel_voice).add(sh.pages.country_picker);

@@ -304,13 +304,10 @@ gui::AnyElement EventPage(Shell& shell, const std::string& community, const std:
 gui::AnyElement EventModal(Shell& shell, const std::string& community, const std::optional<std::string>& event,
                            float max_height, gui::Window& w, Cx& cx) {
   std::optional<std::string> shown = event;
-  if (!event) {
-    const Store& st = *shell.core().read(cx.app()).store;
-    if (st.created_event) {
-      shown = *st.created_event;
-      shell.modal = Modal::Event{community, shown};
-      shell::with_store(cx.app(), shell.core(), [](Store& s) { s.created_event.reset(); });
-    }
+  if (!shown) {
+    // An event this form just created becomes the modal's own.
+    shell.follow_created_event(cx);
+    if (const auto* m = shell.modal ? shell.modal->as<Modal::Event>() : nullptr) shown = m->event;
   }
   gui::AnyElement content = shown && !shell.event_form.editing ? EventPage(shell, community, *shown, w, cx)
                                                                : EventForm(shell, community, shown, w, cx);

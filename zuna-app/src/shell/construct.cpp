@@ -215,7 +215,7 @@ void Shell::init(gui::Window& w, gui::Context<Shell>& cx) {
   af.subscriptions.push_back(rerender(af.report_details_input, cx));
   af.subscriptions.push_back(rerender(af.appeal_input, cx));
 
-  // Community settings: thirteen listeners.
+  // Community settings: eleven listeners.
   CommunitySettingsForms& cs = community_settings;
   cs.members_filter_input = ui::text_input("", app);
   cs.new_category_input = ui::text_input("", app);
@@ -226,14 +226,10 @@ void Shell::init(gui::Window& w, gui::Context<Shell>& cx) {
   cs.welcome_text_inputs[1] = ui::multiline_input(app, 4, 12);
   cs.new_role_input = ui::text_input("", app);
   cs.role_name_input = ui::text_input("", app);
-  cs.channels_editor_input = ui::text_input("", app);
   cs.emoji_name_input = ui::text_input("", app);
-  cs.welcome_line_input = ui::text_input("", app);
   cs.subscriptions.push_back(owned(cs.new_role_input, FormInput::new_role, 0, cx));
   cs.subscriptions.push_back(owned(cs.role_name_input, FormInput::role_name, 0, cx));
   cs.subscriptions.push_back(owned(cs.emoji_name_input, FormInput::emoji_name, 0, cx));
-  cs.subscriptions.push_back(rerender(cs.channels_editor_input, cx));
-  cs.subscriptions.push_back(owned(cs.welcome_line_input, FormInput::welcome_line, 0, cx));
   cs.subscriptions.push_back(owned(cs.members_filter_input, FormInput::members_filter, 0, cx));
   for (size_t i = 0; i < 2; ++i) cs.subscriptions.push_back(owned(cs.channel_edit_inputs[i], FormInput::channel_edit, i, cx));
   cs.subscriptions.push_back(owned(cs.new_category_input, FormInput::new_category, 0, cx));

@@ -122,17 +122,14 @@ struct AccountForms {
 };
 
 struct CommunitySettingsForms {
-  std::vector<std::optional<Input>> lazy_inputs;
   std::vector<Listener> subscriptions;
-  std::array<std::optional<std::string>, 6> tab_values;
-  Input new_role_input, role_name_input, channels_editor_input, emoji_name_input;
-  Input welcome_line_input, members_filter_input, new_category_input;
+  Input new_role_input, role_name_input, emoji_name_input;
+  Input members_filter_input, new_category_input;
   std::array<Input, 2> channel_edit_inputs;
   std::array<Input, 2> welcome_text_inputs;
   Input settings_frame_input, invites_input;
   uint64_t new_invite_expiry = 86'400;
   uint64_t new_invite_uses = 0;
-  uint64_t welcome_line_edits = 0;
   uint64_t welcome_text_edits = 0;
   uint64_t members_filter_generation = 0;
   std::array<uint8_t, 8> flags{0, 0, 0, 0, 1, 0, 0, 0};

@@ -61,7 +61,7 @@ enum class InputEvent : uint8_t { change, enter, focus, blur };
 // settings and wall forms).
 enum class FormInput : uint8_t {
   username, account_username, birth_date, friend_username, profile_text,
-  new_role, role_name, emoji_name, welcome_line, members_filter, channel_edit, new_category, invites,
+  new_role, role_name, emoji_name, members_filter, channel_edit, new_category, invites,
   banner_title, banner_text, banner_target,
 };
 
@@ -155,7 +155,6 @@ class Shell {
   uint8_t onboarding_step = 1;
   std::string avatar_choice = "char:01";
   std::string picked_picture = "cover-01";
-  std::optional<Instant> setup_pending_since;
   bool mic_test_flag = false;
 
   // Shared identity and community inputs.

@@ -227,7 +227,6 @@ struct FrameState {
   std::map<std::string, std::pair<boost::json::value, Instant>> uploads_awaiting;
   // Upload progress of a chat message, by channel and message id.
   std::map<std::pair<std::string, std::string>, float> upload_progress;
-  std::optional<std::string> invite_heading;
 
   // Speaking report and media status.
   std::optional<bool> last_speaking_sent;

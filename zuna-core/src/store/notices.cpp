@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "zuna-core/src/texts/tables.hpp"
+
 namespace zuna::store {
 
 namespace {
@@ -22,11 +24,12 @@ NoticeButton notice_button(const Notice& notice) {
 }
 
 std::string_view notice_button_label(NoticeButton button, bool english) {
+  const auto& t = texts::MainTexts::for_language(english);
   switch (button) {
     case NoticeButton::update: return english ? "Update" : "Atualizar";
     case NoticeButton::join_app: return english ? "Join app" : "Entrar no app";
-    case NoticeButton::join: return texts::MainTexts::for_language(english).join_2;
-    case NoticeButton::download: return texts::MainTexts::for_language(english).download;
+    case NoticeButton::join: return t.join_2;
+    case NoticeButton::download: return t.download;
     case NoticeButton::action:
     case NoticeButton::none: break;
   }
