@@ -84,26 +84,6 @@ bool mark_saved_app(Shell& shell, gui::App& app, const std::function<void(Store&
   return true;
 }
 
-// Sends the welcome and rules texts that differ from the stored ones, in one change, to the
-// community they were typed for.
-bool save_texts(Shell& shell, gui::App& app, bool welcome, bool rules) {
-  const std::string id = typed_for(shell);
-  if (id.empty()) return false;
-  const store::Community* c = shell.core().read(app).store->community(id);
-  if (!c) return false;
-  auto& f = shell.community_settings;
-  boost::json::object patch;
-  if (welcome) {
-    if (std::string t = text_of(f.welcome_text_inputs[0], app); t != c->welcome) patch["welcome"] = t;
-  }
-  if (rules) {
-    if (std::string t = text_of(f.welcome_text_inputs[1], app); t != c->rules) patch["rules"] = t;
-  }
-  shell.community_ui.welcome_saved_edits = f.welcome_text_edits;
-  if (patch.empty()) return false;
-  return mark_saved_app(shell, app, [&](Store& s) { s.update_community(id, patch); });
-}
-
 using shell::on_shell;
 
 gui::Div field_box(gui::AnyElement input, std::string id, bool danger = false) {
@@ -226,9 +206,19 @@ void prepare_community_settings(Shell& shell, std::string_view community, gui::A
 
 // --- savers ----------------------------------------------------------------------------------
 
-bool save_welcome_text(Shell& shell, gui::App& app) { return save_texts(shell, app, true, false); }
-bool save_rules_text(Shell& shell, gui::App& app) { return save_texts(shell, app, false, true); }
-bool save_welcome_texts(Shell& shell, gui::App& app) { return save_texts(shell, app, true, true); }
+bool save_welcome_texts(Shell& shell, gui::App& app) {
+  const std::string id = typed_for(shell);
+  if (id.empty()) return false;
+  const store::Community* c = shell.core().read(app).store->community(id);
+  if (!c) return false;
+  auto& f = shell.community_settings;
+  boost::json::object patch;
+  if (std::string t = text_of(f.welcome_text_inputs[0], app); t != c->welcome) patch["welcome"] = t;
+  if (std::string t = text_of(f.welcome_text_inputs[1], app); t != c->rules) patch["rules"] = t;
+  shell.community_ui.welcome_saved_edits = f.welcome_text_edits;
+  if (patch.empty()) return false;
+  return mark_saved_app(shell, app, [&](Store& s) { s.update_community(id, patch); });
+}
 
 void flush_pending_saves(Shell& shell, gui::App& app) {
   if (shell.community_settings.welcome_text_edits != shell.community_ui.welcome_saved_edits) {
@@ -238,11 +228,11 @@ void flush_pending_saves(Shell& shell, gui::App& app) {
   // The join message: sent when it differs from the stored one (its timer is then moot).
   if (shell.join_text_input) {
     ++shell.join_text_edits;
-    save_join_text_now(shell, app);
+    save_join_text(shell, app);
   }
 }
 
-bool save_join_text_now(Shell& shell, gui::App& app) {
+bool save_join_text(Shell& shell, gui::App& app) {
   if (!shell.join_text_input) return false;
   const std::string id = typed_for(shell);
   const store::Community* c = shell.core().read(app).store->community(id);
@@ -339,11 +329,7 @@ gui::Div choice_card(Body& b, std::string id, bool selected, std::string title, 
   } else {
     card.bg(kField).border_color(ui::white_a(0.10f)).cursor_pointer()
         .hover([](gui::StyleEdit& e) { e.bg(ui::packed_rgb(0x20201e)); })
-        .on_click(on_shell(b.weak, [cid = b.c.id, value](Shell& s, gui::Window&, Cx& cx) {
-          boost::json::object patch;
-          patch["public"] = value;
-          apply_settings_change(s, cx, cid, patch);
-        }));
+        .on_click(on_shell(b.weak, [value, disabled](Shell& s, gui::Window&, Cx& cx) { set_visibility(s, cx, value, disabled); }));
   }
   card.child(gui::div().flex_row().items_center().gap(gui::px(8)).mb(gui::px(6))
                  .child(ui::icon(icon, selected ? ui::lime : ui::text_muted, 16))
@@ -534,7 +520,6 @@ void install_settings() {
     return CommunitySettingsModal(sh, m.as<Modal::ManageCommunity>()->community, w, cx, budget);
   };
   shell_hooks().prepare_community_settings = prepare_community_settings;
-  hooks().save_join_text = [](Shell& sh, gui::App& app) { save_join_text_now(sh, app); };
   install_editors();
 }
 
