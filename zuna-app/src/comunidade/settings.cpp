@@ -37,6 +37,7 @@
 #include "zuna-core/src/store/builtin.hpp"
 #include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/store/store.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 #include "zuna-core/src/texts/unicode.hpp"
 
 namespace zuna::comunidade {
@@ -138,9 +139,9 @@ std::string_view tab_label(uint8_t tab, bool en) {
   switch (tab) {
     case kGeneral: return en ? "General" : "Geral";
     case kChannels: return en ? "Channels" : "Canais";
-    case kMembers: return en ? "Members" : "Membros";
+    case kMembers: return texts::MainTexts::for_language(en).members_2;
     case kInvites: return en ? "Invites" : "Convites";
-    case kPrivacy: return en ? "Privacy" : "Privacidade";
+    case kPrivacy: return texts::AccountTexts::for_language(en).privacy;
     case kWelcome: return en ? "Welcome" : "Boas-vindas";
     case kFeed: return en ? "Feed" : "Mural";
     case kRoles: return en ? "Roles" : "Cargos";
@@ -366,9 +367,9 @@ gui::Div privacy_tab(Body& b) {
   const bool owner_minor = owner && acc && acc->minor;
   std::optional<std::string> note;
   if (acc && acc->minor) {
-    note = en ? "Fixed for accounts under 18." : "Fixo para contas de menores de 18 anos.";
+    note = std::string(texts::AccountTexts::for_language(en).fixed_accounts_under_18);
   } else if (acc && acc->mode == "protegido") {
-    note = en ? "Public communities come back after age verification." : "Comunidade pública volta depois da verificação de idade.";
+    note = std::string(texts::AccountTexts::for_language(en).public_communities_come_back);
   }
   if (owner_minor) note.reset();
   std::string pub_desc = note ? *note
@@ -391,7 +392,7 @@ gui::Div privacy_tab(Body& b) {
         apply_settings_change(s, cx, id, patch);
       }));
     }
-    col.child(ui::setting_row(en ? "Show in Explore" : "Aparecer no Explorar",
+    col.child(ui::setting_row(std::string(texts::MainTexts::for_language(en).show_explore),
                               owner_minor ? std::string(en ? "Communities owned by people under 18 do not show in Explore or on Google."
                                                            : "Comunidade de quem tem menos de 18 anos não aparece no Explorar nem no Google.")
                                           : std::string(en ? "When off, people with the link can still join."

@@ -17,6 +17,7 @@
 #include "zuna-core/src/store/helpers.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/events.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna::eventos {
 
@@ -151,7 +152,7 @@ gui::AnyElement EventForm(Shell& shell, const std::string& community, const std:
   }
   col.child(section(en ? "Cover" : "Capa", std::move(grid)));
 
-  col.child(ui::labeled_input(en ? "Name" : "Nome", f.title_input, w.focused_id(), cx.app()).id("evf-name"));
+  col.child(ui::labeled_input(std::string(texts::MainTexts::for_language(en).name_2), f.title_input, w.focused_id(), cx.app()).id("evf-name"));
   const bool about_focused = f.description_input.read(cx.app()).focus_handle().is_focused(w);
   col.child(section(en ? "About" : "Sobre",
                     gui::div().id("evf-about").w_full().rounded(12).bg(ui::field_fill).border_1()

@@ -30,6 +30,7 @@
 #include "zuna-core/src/store/helpers.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/numbers.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna::pages {
 
@@ -304,7 +305,7 @@ gui::AnyElement empty_state(std::string title, std::string body, const char* id)
 }
 
 gui::Div retry_button(gui::WeakEntity<Shell> weak, bool en) {
-  return ui::button("rk-retry", ui::ButtonKind::Outline, en ? "Try again" : "Tentar de novo")
+  return ui::button("rk-retry", ui::ButtonKind::Outline, std::string(texts::AccountTexts::for_language(en).try_again))
       .on_click(on_page(weak, [](Shell&, Store& st, gui::Window&) { ranking::fetch_rankings(st, true); }));
 }
 
