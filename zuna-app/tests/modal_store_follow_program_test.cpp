@@ -336,8 +336,9 @@ TEST_F(ModalStoreFollow, TheJoinMessageSavesASecondAfterTheLastKeyAndAtOnceOnEnt
     for (const auto& f : server->frames()) {
       boost::system::error_code ec;
       const auto v = boost::json::parse(f, ec);
-      if (ec || !v.is_object() || !v.as_object().contains("patch")) continue;
-      if (const auto* t = v.at("patch").as_object().if_contains("joinText")) out.emplace_back(t->as_string());
+      const auto* patch = !ec && v.is_object() ? v.as_object().if_contains("patch") : nullptr;
+      if (!patch || !patch->is_object()) continue;
+      if (const auto* t = patch->as_object().if_contains("joinText"); t && t->is_string()) out.emplace_back(t->as_string());
     }
     return out;
   };
