@@ -166,7 +166,6 @@ TEST_F(ChatRowsTest, MembersToggleAtTheWideWidthAndTwoClicksToggleTwice) {
   win->click("members-toggle");
   pump();
   EXPECT_EQ(store().prefs.show_members, start);
-  EXPECT_TRUE(store().members_toggled_at);
   win->click("members-toggle");
   pump();
   EXPECT_EQ(store().prefs.show_members, !start);

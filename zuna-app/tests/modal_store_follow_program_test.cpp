@@ -311,11 +311,75 @@ TEST_F(ModalStoreFollow, ACommunitySavedLabelShowsAndEndsOnAKeptModal) {
   shell().join_text_input->update(app, [](gui::TextInput& t, gui::Context<gui::TextInput>& tc) {
     t.set_text("Chegou na roda, puxa uma cadeira.", tc);
   });
-  update_shell([&](Shell& s, gui::Context<Shell>&) { ASSERT_TRUE(comunidade::save_join_text_now(s, app)); });
+  update_shell([&](Shell& s, gui::Context<Shell>&) { ASSERT_TRUE(comunidade::save_join_text(s, app)); });
   win().draw_if_needed();
   ASSERT_TRUE(shows("cs-saved"));
   advance(2000ms);
   EXPECT_FALSE(shows("cs-saved"));
+}
+
+TEST_F(ModalStoreFollow, TheJoinMessageSavesASecondAfterTheLastKeyAndAtOnceOnEnterOrBlur) {
+  open(Modal::ManageCommunity{kOwned});
+  show_tab(comunidade::kWelcome);
+  ASSERT_TRUE(shell().join_text_input);
+  const Input in = *shell().join_text_input;
+  auto type = [&](const std::string& text, const auto& event) {
+    in.update(app, [&](gui::TextInput& t, gui::Context<gui::TextInput>& tc) {
+      t.set_text(text, tc);
+      tc.emit(event);
+    });
+    pump();
+  };
+  // The join messages the gateway received, in order.
+  auto saved = [&] {
+    std::vector<std::string> out;
+    for (const auto& f : server->frames()) {
+      boost::system::error_code ec;
+      const auto v = boost::json::parse(f, ec);
+      const auto* patch = !ec && v.is_object() ? v.as_object().if_contains("patch") : nullptr;
+      if (!patch || !patch->is_object()) continue;
+      if (const auto* t = patch->as_object().if_contains("joinText"); t && t->is_string()) out.emplace_back(t->as_string());
+    }
+    return out;
+  };
+  // The server's answer: the community record with the new message.
+  auto stored = [&](const std::string& text) {
+    update([&](Store& s) {
+      for (auto& c : s.communities)
+        if (c.id == kOwned) c.joinText = text;
+    });
+  };
+  stored("");
+  const uint64_t edits = shell().join_text_edits;
+  const char* keys[] = {"C", "Ch", "Che", "Cheg", "Chegou {nome}"};
+  for (size_t i = 0; i < std::size(keys); ++i) {
+    if (i > 0) advance(200ms);
+    type(keys[i], gui::TextInputChange{});
+  }
+  EXPECT_EQ(shell().join_text_edits, edits + 5);
+  advance(900ms);
+  EXPECT_TRUE(saved().empty());
+  advance(200ms);
+  ASSERT_TRUE(wait_until([&] { return saved().size() == 1; }));
+  EXPECT_EQ(saved().back(), "Chegou {nome}");
+  stored("Chegou {nome}");
+  advance(3s);
+  EXPECT_EQ(saved().size(), 1u);
+
+  // Enter saves at once, trimmed, and leaves the count alone.
+  type("  Chegou {nome}!  ", gui::TextInputEnter{});
+  ASSERT_TRUE(wait_until([&] { return saved().size() == 2; }));
+  EXPECT_EQ(saved().back(), "Chegou {nome}!");
+  EXPECT_EQ(shell().join_text_edits, edits + 5);
+  stored("Chegou {nome}!");
+  // Focus saves nothing; a blur with the stored text sends nothing.
+  type("Chegou {nome}!", gui::TextInputFocus{});
+  type("Chegou {nome}!", gui::TextInputBlur{});
+  advance(1500ms);
+  EXPECT_EQ(saved().size(), 2u);
+  type("Oi, {nome}", gui::TextInputBlur{});
+  ASSERT_TRUE(wait_until([&] { return saved().size() == 3; }));
+  EXPECT_EQ(saved().back(), "Oi, {nome}");
 }
 
 TEST_F(ModalStoreFollow, AProfileRendersForWhatItShowsOfTheStoreAndNothingElse) {

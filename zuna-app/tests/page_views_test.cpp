@@ -36,9 +36,9 @@ bool shows(Demo& d, const std::string& id) {
   return d.window->bounds(id).has_value();
 }
 
-// A change of the store that neither page shows (the member panel's toggle time).
+// A notify of the store that changes nothing either page shows.
 void unrelated_change(Demo& d) {
-  d.update([&](Store& s) { s.members_toggled_at = d.app.now(); });
+  d.update([](Store&) {});
   d.window->draw_if_needed();
 }
 

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "support.hpp"
-#include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
 #include "zuna-app/src/ui/personaliza.hpp"
 
@@ -113,52 +112,6 @@ TEST(WelcomeLine, PicksOutTheFirstOccurrenceOfTheName) {
         if (gui::Rgba p = w.pixel({x, y}); p.r > 215) ++bright;
     EXPECT_EQ(bright > 0, c.name_x_min >= 0) << c.text;
   }
-}
-
-struct Autosave : ::testing::Test {
-  ui::test::Fixture fx;
-  gui::App& app = fx.t.app();
-  gui::Entity<Shell> shell = app.new_entity<Shell>(gui::Entity<Core>{});
-  std::vector<gui::Instant> saves;
-  void SetUp() override {
-    comunidade::hooks().save_join_text = [this](Shell&, gui::App& a) { saves.push_back(a.now()); };
-  }
-  void TearDown() override { comunidade::hooks() = {}; }
-  void send(JoinTextEvent ev) { on_join_text_event(shell.downgrade(), ev, app); }
-};
-
-TEST_F(Autosave, FiveKeysGiveOneSaveASecondAfterTheLast) {
-  const gui::Instant start = app.now();
-  for (int i = 0; i < 5; ++i) {
-    if (i) fx.t.advance(std::chrono::milliseconds(200));
-    send(gui::TextInputChange{});
-  }
-  fx.t.advance(std::chrono::milliseconds(999));
-  EXPECT_TRUE(saves.empty());
-  fx.t.advance(std::chrono::milliseconds(1));
-  ASSERT_EQ(saves.size(), 1u);
-  EXPECT_EQ(saves[0] - start, std::chrono::milliseconds(1800));
-  fx.t.advance(std::chrono::seconds(5));
-  EXPECT_EQ(saves.size(), 1u);
-  EXPECT_EQ(shell.read(app).join_text_edits, 5u);
-}
-
-TEST_F(Autosave, EnterAndBlurSaveAtOnceAndTheDebounceStillWakes) {
-  send(gui::TextInputChange{});
-  fx.t.advance(std::chrono::milliseconds(300));
-  send(gui::TextInputEnter{.secondary = true});
-  EXPECT_EQ(saves.size(), 1u);
-  send(gui::TextInputFocus{});
-  EXPECT_EQ(saves.size(), 1u);
-  fx.t.advance(std::chrono::milliseconds(700));
-  EXPECT_EQ(saves.size(), 2u);
-  send(gui::TextInputBlur{});
-  EXPECT_EQ(saves.size(), 3u);
-  // A shell that is gone saves nothing.
-  send(gui::TextInputChange{});
-  shell = {};
-  fx.t.advance(std::chrono::seconds(2));
-  EXPECT_EQ(saves.size(), 3u);
 }
 
 }  // namespace

@@ -676,7 +676,8 @@ TEST_F(ShellActions, RoleChipColours) {
     std::string_view community, user, role;
     std::optional<RoleChip> want;
   } cases[] = {
-      {"c1", "dona", "admin", RoleChip{"Dono", 0xDBFF5A}},
+      {"c1", "dona", "admin", RoleChip{"Dono", 0xDBFF5A, true}},
+      {"c2", "u1", "owner", RoleChip{"Dono", 0xDBFF5A, true}},
       {"c1", "u1", "admin", RoleChip{"Admin", 0xFF8B6B}},
       {"c2", "u1", "admin", RoleChip{"Admin", 0xDBFF5A}},
       {"c9", "u1", "admin", RoleChip{"Admin", 0xDBFF5A}},

@@ -52,7 +52,6 @@
 #include "zuna-app/src/state_pump.hpp"
 #include "zuna-app/src/ui/controls.hpp"
 #include "zuna-app/src/ui/language_chips.hpp"
-#include "zuna-app/src/ui/personaliza.hpp"
 #include "zuna-app/src/ui/webview_slots.hpp"
 #include "zuna-app/src/voice/page.hpp"
 #include "zuna-app/tests/program_fixture.hpp"
@@ -380,7 +379,6 @@ TEST_F(Wiring, TheSetUpFillsEveryHookRouteAndSlot) {
   table("voice_hooks()", voice_hooks(), "zuna-app/src/actions.hpp", "VoiceHooks");
   table("chat::hooks()", chat::hooks(), "zuna-app/src/chat/chat_view.hpp", "Hooks");
   table("perf::sampler_hooks()", perf::sampler_hooks(), "zuna-app/src/perf.hpp", "SamplerHooks");
-  table("comunidade::hooks()", comunidade::hooks(), "zuna-app/src/ui/personaliza.hpp", "Hooks");
   table("comunidade::view_slots()", comunidade::view_slots(), "zuna-app/src/comunidade/view.hpp", "ViewSlots");
   table("pages::page_slots()", pages::page_slots(), "zuna-app/src/pages/state.hpp", "PageSlots");
   table("conta::entry_slots()", conta::entry_slots(), "zuna-app/src/conta/entry.hpp", "EntrySlots");

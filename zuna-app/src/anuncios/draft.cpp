@@ -44,10 +44,6 @@ std::optional<int64_t> budget_cents(std::string_view text) {
   return units * 100 + cents;
 }
 
-// The schedule's days are local days (zuna-base/src/local_day.hpp).
-int64_t day_start_ms(int64_t days, bool end_of_day, int64_t now_ms) { return local_day_start_ms(days, end_of_day, now_ms); }
-int64_t days_from_today(int64_t ts_ms, int64_t now_ms) { return local_days_from_today(ts_ms, now_ms); }
-
 void remove_creative(AdDraft& draft, size_t i, std::array<std::string, 3>& titles, std::array<std::string, 3>& texts) {
   const size_t n = draft.creatives.size();
   if (i >= n) return;

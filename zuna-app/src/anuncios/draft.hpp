@@ -54,12 +54,6 @@ struct AdDraft {
 // Cents of a daily budget text ("R$ 50", "1.234,56"); none when it cannot be read.
 std::optional<int64_t> budget_cents(std::string_view text);
 
-// Local midnight (or 23:59 with `end_of_day`) of today plus `days`, in Unix ms; a skipped local
-// time gives the first instant after the gap.
-int64_t day_start_ms(int64_t days, bool end_of_day, int64_t now_ms);
-// Whole local days from today to the instant's local date; 0 out of the calendar's range.
-int64_t days_from_today(int64_t ts_ms, int64_t now_ms);
-
 // Removes creative i; the texts of the input slots move up with their creatives.
 void remove_creative(AdDraft& draft, size_t i, std::array<std::string, 3>& titles, std::array<std::string, 3>& texts);
 

@@ -1,7 +1,5 @@
 #include "zuna-app/src/anuncios/steppers.hpp"
 
-#include <boost/json/object.hpp>
-
 #include <algorithm>
 #include <string>
 
@@ -57,13 +55,6 @@ gui::Div date_stepper(std::string prefix, std::string label, ScheduleRow row, gu
       .child(gui::div().id(prefix + "-l").min_w(gui::px(120)).text_center().text_size(14).text_color(ui::text_primary)
                  .child(std::move(label)))
       .child(arrow("-p", "chevron-right", +1));
-}
-
-bool send_ad_request(Store& store, std::string_view kind, std::string_view campaign) {
-  boost::json::object m;
-  m["t"] = "ad:" + std::string(kind);
-  m["id"] = campaign;
-  return store.send_if_ready(m);
 }
 
 void campaign_action(Shell& shell, gui::Context<Shell>& cx, std::string_view kind, std::string_view campaign) {

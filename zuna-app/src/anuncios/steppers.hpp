@@ -19,7 +19,6 @@
 
 namespace zuna {
 class Shell;
-class Store;
 }  // namespace zuna
 
 namespace zuna::anuncios {
@@ -34,8 +33,6 @@ void step_schedule(Shell& shell, gui::Context<Shell>& cx, ScheduleRow row, int s
 // The 42 px row "{prefix}-m", label, "{prefix}-p".
 gui::Div date_stepper(std::string prefix, std::string label, ScheduleRow row, gui::WeakEntity<Shell> shell);
 
-// {t: "ad:" + kind, id}; false when offline (nothing sent).
-bool send_ad_request(Store& store, std::string_view kind, std::string_view campaign);
 // "pause", "resume", "end", "delete"; ending or deleting goes back to the campaign list.
 void campaign_action(Shell& shell, gui::Context<Shell>& cx, std::string_view kind, std::string_view campaign);
 // The button "ads-{action}", 38 px high, whose click is `campaign_action`.

@@ -1274,7 +1274,6 @@ gui::AnyElement ChatHeader(ChatView& v, bool members_toggle, gui::App& app) {
                                   // The store's current value: two clicks before a redraw still toggle twice.
                                   st.prefs.show_members = !st.prefs.show_members;
                                   st.mark_prefs_changed();
-                                  st.members_toggled_at = st.clock().now();
                                   st.play_sfx(3);
                                 });
                               }),

@@ -134,7 +134,8 @@ std::optional<RoleChip> member_role_chip(const Store& store, std::string_view co
                                          std::string_view user, std::string_view role) {
   const store::Community* c = store.community(community);
   const bool en = store.english;
-  if (c && !c->owner.empty() && c->owner == user) return RoleChip{en ? "Owner" : "Dono", comunidade::kLime};
+  if (role == "owner" || (c && !c->owner.empty() && c->owner == user))
+    return RoleChip{en ? "Owner" : "Dono", comunidade::kLime, true};
   if (role == "admin") return RoleChip{"Admin", c ? store::accent_color(c->accent) : comunidade::kLime};
   if (role == "mod") return RoleChip{en ? "Moderator" : "Moderador", comunidade::kModGrey};
   return std::nullopt;

@@ -76,10 +76,12 @@ std::optional<std::string> welcome_target(const store::Community& community);
 
 namespace zuna::community {
 
-// The chip colour (24-bit RGB) and label of a member's role; none for plain members.
+// The chip colour (24-bit RGB) and label of a member's role; none for plain members. The
+// owner's chip leads the name's badges, the others follow them.
 struct RoleChip {
   std::string label;
   uint32_t rgb = 0;
+  bool owner = false;
   bool operator==(const RoleChip&) const = default;
 };
 std::optional<RoleChip> member_role_chip(const Store& store, std::string_view community,

@@ -18,6 +18,7 @@
 #include "zuna-app/src/ui/text.hpp"
 #include "zuna-core/src/store/builtin.hpp"
 #include "zuna-core/src/store/store.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 #include "zuna-core/src/texts/unicode.hpp"
 
 namespace zuna::comunidade {
@@ -233,7 +234,7 @@ gui::Div channel_row(Shell& shell, const store::Community& c, const store::Chann
   }
   if (ch.voice) {
     const uint32_t limit = ch.user_limit.value_or(0);
-    header.child(ui::tooltip(ui::people_limit_pill("cs-lim-" + id, limit, en), en ? "People limit" : "Limite de pessoas")
+    header.child(ui::tooltip(ui::people_limit_pill("cs-lim-" + id, limit, en), texts::MainTexts::for_language(en).people_limit)
                      .cursor_pointer()
                      .on_click(on_shell(weak, [cid, id, limit](Shell& sh, gui::Window&, ECx& x) {
                        send_change(sh, x, [&](Store& s) { s.save_channel_settings(cid, id, std::nullopt, next_limit(limit)); });
@@ -421,7 +422,7 @@ gui::Div CommunityChannelsTab(Shell& shell, const store::Community& c, gui::Wind
                          }
                          x.notify();
                        })))
-            .child(ui::tooltip(ui::icon_button("cat-ren-" + cat, "pencil", ui::text_muted, 13), en ? "Rename" : "Renomear")
+            .child(ui::tooltip(ui::icon_button("cat-ren-" + cat, "pencil", ui::text_muted, 13), texts::MainTexts::for_language(en).rename)
                        .on_click(on_shell(weak, [cat, name = g.name](Shell& sh, gui::Window& w, ECx& x) {
                          channel_row_action(sh, ChannelEdit{ChannelEdit::RenameCategory, cat, {}}, name, w, x);
                        })))
@@ -469,7 +470,7 @@ gui::Div CommunityChannelsTab(Shell& shell, const store::Community& c, gui::Wind
   const bool voice = shell.new_channel_voice;
   auto kinds = gui::div().flex_row().gap(gui::px(6)).mt(gui::px(14));
   for (uint8_t k = 0; k < 2; ++k) {
-    kinds.child(option_chip("cs-kind-" + std::to_string(k), k == 0 ? (en ? "Text" : "Texto") : (en ? "Voice" : "Voz"), voice == (k == 1))
+    kinds.child(option_chip("cs-kind-" + std::to_string(k), k == 0 ? std::string(texts::MainTexts::for_language(en).text) : std::string(texts::MainTexts::for_language(en).voice_4), voice == (k == 1))
                     .on_click(on_shell(weak, [k](Shell& sh, gui::Window&, ECx& x) { pick_new_channel_kind(sh, x, k); })));
   }
   col.child(std::move(kinds));
@@ -479,7 +480,7 @@ gui::Div CommunityChannelsTab(Shell& shell, const store::Community& c, gui::Wind
                                .child(gui::view(shell.new_channel_name_input)));
   if (voice) {
     const uint32_t limit = ChannelFormState::current().limit;
-    create.child(ui::tooltip(ui::people_limit_pill("cs-new-lim", limit, en), en ? "People limit" : "Limite de pessoas")
+    create.child(ui::tooltip(ui::people_limit_pill("cs-new-lim", limit, en), texts::MainTexts::for_language(en).people_limit)
                      .cursor_pointer()
                      .on_click(on_shell(weak, [limit](Shell& sh, gui::Window&, ECx& x) {
                        ChannelFormState::current().limit = next_limit(limit);

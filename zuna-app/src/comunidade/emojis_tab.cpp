@@ -17,6 +17,7 @@
 #include "zuna-core/src/store/builtin.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/numbers.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 #include "zuna-core/src/texts/unicode.hpp"
 
 namespace zuna::comunidade {
@@ -102,7 +103,7 @@ gui::Div CommunityEmojisTab(Shell& shell, const store::Community& c, gui::Window
         row.child(gui::div().flex_1().min_w(gui::px(0)).child(
             ui::tooltip(gui::div().id("pe-n-" + e.id).font_family("Geist Mono").text_size(13).text_color(ui::text_primary)
                             .cursor(gui::Cursor::IBeam).child(":" + e.name + ":"),
-                        en ? "Rename" : "Renomear")
+                        texts::MainTexts::for_language(en).rename)
                 .on_click(on_shell(weak, [id = e.id, name = e.name](Shell& sh, gui::Window& win, ECx& x) {
                   sh.community_ui.renaming_emoji = id;
                   sh.community_ui.renaming_role.reset();

@@ -31,6 +31,7 @@
 #include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/labels.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna::comunidade {
 
@@ -280,7 +281,7 @@ void seed_inputs(Shell& shell, const store::Community& c, gui::App& app, bool en
   shell.community_ui.general_filled = std::move(seed);
   shell.community_about_input.update(app, [&](gui::TextInput& t, gui::Context<gui::TextInput>& tc) {
     t.set_text(c.tagline, tc);
-    t.set_placeholder(pick(en, "A turma que joga junto no fim de semana", "Friends who game together on weekends"), tc);
+    t.set_placeholder(std::string(texts::MainTexts::for_language(en).friends_who_game_together), tc);
     tc.notify();
   });
   shell.name_input.update(app, [&](gui::TextInput& t, gui::Context<gui::TextInput>& tc) {

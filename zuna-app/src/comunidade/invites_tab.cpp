@@ -18,6 +18,7 @@
 #include "zuna-core/src/store/apps_urls.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/community.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna::comunidade {
 
@@ -108,7 +109,7 @@ gui::Div CommunityInvitesTab(Shell& shell, const store::Community& c, ECx& cx) {
                               .flex().items_center().truncate().font_family("Geist Mono").text_size(13.5f)
                               .text_color(ui::text_primary).child(display_link(store::invite_link(code))))
                    .child(ui::button("copy-invite", ui::ButtonKind::Primary,
-                                     copied ? (en ? "Copied" : "Copiado") : (en ? "Copy link" : "Copiar link"))
+                                     copied ? std::string(texts::MainTexts::for_language(en).copied_2) : std::string(en ? "Copy link" : "Copiar link"))
                               .on_click(on_shell(weak, [code](Shell& sh, gui::Window&, ECx& x) {
                                 copy_link(sh, x, code);
                                 sh.community_ui.invite_link_copied_at = x.app().now();
@@ -123,7 +124,7 @@ gui::Div CommunityInvitesTab(Shell& shell, const store::Community& c, ECx& cx) {
                                 shell::with_store(x.app(), sh.core(), [](Store& st) { ui::ask_sfx(st, 3); });
                               })))
                    .child(gui::div().text_size(12.5f).text_color(ui::text_muted).child((en ? "Code: " : "Código: ") + code))
-                   .child(ui::tooltip(ui::icon_button("new-invite", "refresh-cw", ui::text_muted, 14), en ? "Make a new code" : "Gerar outro código")
+                   .child(ui::tooltip(ui::icon_button("new-invite", "refresh-cw", ui::text_muted, 14), texts::MainTexts::for_language(en).make_new_code)
                               .on_click(on_shell(weak, [cid](Shell& sh, gui::Window&, ECx& x) {
                                 boost::json::object patch;
                                 patch["newInvite"] = true;
@@ -139,7 +140,7 @@ gui::Div CommunityInvitesTab(Shell& shell, const store::Community& c, ECx& cx) {
         {1800, "30 min"}, {3600, en ? "1 hour" : "1 hora"}, {86400, en ? "1 day" : "1 dia"}, {604800, en ? "7 days" : "7 dias"},
         {0, en ? "Never" : "Sempre"}};
     const std::vector<std::pair<uint64_t, std::string>> uses{
-        {1, "1"}, {5, "5"}, {10, "10"}, {25, "25"}, {100, "100"}, {0, en ? "No limit" : "Sem limite"}};
+        {1, "1"}, {5, "5"}, {10, "10"}, {25, "25"}, {100, "100"}, {0, std::string(texts::MainTexts::for_language(en).no_limit)}};
     col.child(gui::div().id("cs-inv-card").flex_col().gap(gui::px(8)).p(gui::px(16)).rounded(16).bg(kField).w_full()
                   .child(gui::div().text_size(15).font_weight(600).text_color(ui::text_primary)
                              .child(std::string(en ? "Create invite" : "Criar convite")))
@@ -148,7 +149,7 @@ gui::Div CommunityInvitesTab(Shell& shell, const store::Community& c, ECx& cx) {
                   .child(ui::field_label(en ? "Uses" : "Usos"))
                   .child(invite_choice_row(uses, "cs-use", f.new_invite_uses, 1, weak))
                   .child(gui::div().flex_row().mt(gui::px(4)).child(
-                      ui::button("cs-inv-go", ui::ButtonKind::Primary, en ? "Create" : "Criar")
+                      ui::button("cs-inv-go", ui::ButtonKind::Primary, std::string(texts::MainTexts::for_language(en).create_2))
                           .on_click(on_shell(weak, [cid](Shell& sh, gui::Window&, ECx& x) {
                             const auto& forms = sh.community_settings;
                             const int64_t exp = int64_t(forms.new_invite_expiry), max = int64_t(forms.new_invite_uses);
@@ -171,7 +172,7 @@ gui::Div CommunityInvitesTab(Shell& shell, const store::Community& c, ECx& cx) {
                                 .child(gui::div().id("cs-inv-meta-" + inv.code).text_size(12).text_color(ui::text_muted).child(meta)));
       if (lit) {
         row.border_1().border_color(ui::lime.alpha(0.45f))
-            .child(gui::div().id("cs-inv-copied").text_size(12.5f).text_color(ui::text_muted).child(std::string(en ? "Copied" : "Copiado")));
+            .child(gui::div().id("cs-inv-copied").text_size(12.5f).text_color(ui::text_muted).child(std::string(texts::MainTexts::for_language(en).copied_2)));
       }
       row.child(ui::tooltip(ui::icon_button("inv-cp-" + inv.code, "copy", ui::text_muted, 14).size(gui::px(30)), en ? "Copy link" : "Copiar link")
                     .on_click(on_shell(weak, [code = inv.code](Shell& sh, gui::Window&, ECx& x) { copy_link(sh, x, code); })));

@@ -20,6 +20,7 @@
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/community.hpp"
 #include "zuna-core/src/texts/numbers.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 #include "zuna-core/src/texts/times.hpp"
 #include "zuna-core/src/texts/unicode.hpp"
 
@@ -152,7 +153,7 @@ gui::Div CommunityMembersTab(Shell& shell, const store::Community& c, gui::Windo
         rows.child(gui::div().id("rq-" + r.id).flex_row().items_center().gap(gui::px(12)).py(gui::px(8))
                        .child(ui::avatar(std::move(spec)))
                        .child(std::move(text))
-                       .child(ui::button("rq-no-" + r.id, ui::ButtonKind::Outline, en ? "Decline" : "Recusar").h(gui::px(32))
+                       .child(ui::button("rq-no-" + r.id, ui::ButtonKind::Outline, std::string(texts::MainTexts::for_language(en).decline_2)).h(gui::px(32))
                                   .on_click(on_shell(weak, [cid = c.id, uid = r.id](Shell& sh, gui::Window&, ECx& x) {
                                     decide_request(sh, x, cid, uid, false);
                                   })))
@@ -170,7 +171,7 @@ gui::Div CommunityMembersTab(Shell& shell, const store::Community& c, gui::Windo
   if (viewer >= RoleLevel::admin) {
     auto track = gui::div().id("cs-mview").flex_row().gap(gui::px(2)).p(gui::px(4)).rounded(12).bg(kField);
     for (uint8_t i = 0; i < 2; ++i) {
-      const std::string label = i == 0 ? (en ? "Members" : "Membros") : (en ? "Banned" : "Banidos");
+      const std::string label = i == 0 ? std::string(texts::MainTexts::for_language(en).members_2) : std::string(en ? "Banned" : "Banidos");
       track.child(switch_segment("cs-mview-" + std::to_string(i), label, view == i)
                       .on_click(on_shell(weak, [cid = c.id, i](Shell& sh, gui::Window&, ECx& x) { select_members_view(sh, x, cid, i); })));
     }

@@ -17,6 +17,7 @@
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/labels.hpp"
 #include "zuna-core/src/texts/numbers.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 #include "zuna-core/src/texts/unicode.hpp"
 
 namespace zuna::comunidade {
@@ -259,7 +260,7 @@ gui::Div RolesEditor(Shell& shell, const store::Community& c, gui::Window& w, EC
                     .text_color(has_color ? colour : ui::text_primary).child(r.name))
           .child(gui::div().flex_1().text_size(12).text_color(ui::text_faint).child(texts::people_count(holders, lang)))
           .child(ui::tooltip(ui::icon_button("pr-ren-" + r.id, "pencil", ui::text_faint, 13).size(gui::px(26)),
-                             en ? "Rename" : "Renomear")
+                             texts::MainTexts::for_language(en).rename)
                      .on_click(on_shell(weak, [id = r.id, name = r.name](Shell& sh, gui::Window& win, ECx& x) {
                        start_role_rename(sh, win, x, id, name);
                      })));

@@ -37,6 +37,7 @@
 #include "zuna-core/src/store/builtin.hpp"
 #include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/store/store.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 #include "zuna-core/src/texts/unicode.hpp"
 
 namespace zuna::comunidade {
@@ -82,26 +83,6 @@ bool mark_saved_app(Shell& shell, gui::App& app, const std::function<void(Store&
     view.update(a, [](shell::OverlayView&, gui::Context<shell::OverlayView>& c) { c.notify(); });
   }).detach();
   return true;
-}
-
-// Sends the welcome and rules texts that differ from the stored ones, in one change, to the
-// community they were typed for.
-bool save_texts(Shell& shell, gui::App& app, bool welcome, bool rules) {
-  const std::string id = typed_for(shell);
-  if (id.empty()) return false;
-  const store::Community* c = shell.core().read(app).store->community(id);
-  if (!c) return false;
-  auto& f = shell.community_settings;
-  boost::json::object patch;
-  if (welcome) {
-    if (std::string t = text_of(f.welcome_text_inputs[0], app); t != c->welcome) patch["welcome"] = t;
-  }
-  if (rules) {
-    if (std::string t = text_of(f.welcome_text_inputs[1], app); t != c->rules) patch["rules"] = t;
-  }
-  shell.community_ui.welcome_saved_edits = f.welcome_text_edits;
-  if (patch.empty()) return false;
-  return mark_saved_app(shell, app, [&](Store& s) { s.update_community(id, patch); });
 }
 
 using shell::on_shell;
@@ -158,9 +139,9 @@ std::string_view tab_label(uint8_t tab, bool en) {
   switch (tab) {
     case kGeneral: return en ? "General" : "Geral";
     case kChannels: return en ? "Channels" : "Canais";
-    case kMembers: return en ? "Members" : "Membros";
+    case kMembers: return texts::MainTexts::for_language(en).members_2;
     case kInvites: return en ? "Invites" : "Convites";
-    case kPrivacy: return en ? "Privacy" : "Privacidade";
+    case kPrivacy: return texts::AccountTexts::for_language(en).privacy;
     case kWelcome: return en ? "Welcome" : "Boas-vindas";
     case kFeed: return en ? "Feed" : "Mural";
     case kRoles: return en ? "Roles" : "Cargos";
@@ -225,9 +206,19 @@ void prepare_community_settings(Shell& shell, std::string_view community, gui::A
 
 // --- savers ----------------------------------------------------------------------------------
 
-bool save_welcome_text(Shell& shell, gui::App& app) { return save_texts(shell, app, true, false); }
-bool save_rules_text(Shell& shell, gui::App& app) { return save_texts(shell, app, false, true); }
-bool save_welcome_texts(Shell& shell, gui::App& app) { return save_texts(shell, app, true, true); }
+bool save_welcome_texts(Shell& shell, gui::App& app) {
+  const std::string id = typed_for(shell);
+  if (id.empty()) return false;
+  const store::Community* c = shell.core().read(app).store->community(id);
+  if (!c) return false;
+  auto& f = shell.community_settings;
+  boost::json::object patch;
+  if (std::string t = text_of(f.welcome_text_inputs[0], app); t != c->welcome) patch["welcome"] = t;
+  if (std::string t = text_of(f.welcome_text_inputs[1], app); t != c->rules) patch["rules"] = t;
+  shell.community_ui.welcome_saved_edits = f.welcome_text_edits;
+  if (patch.empty()) return false;
+  return mark_saved_app(shell, app, [&](Store& s) { s.update_community(id, patch); });
+}
 
 void flush_pending_saves(Shell& shell, gui::App& app) {
   if (shell.community_settings.welcome_text_edits != shell.community_ui.welcome_saved_edits) {
@@ -237,11 +228,11 @@ void flush_pending_saves(Shell& shell, gui::App& app) {
   // The join message: sent when it differs from the stored one (its timer is then moot).
   if (shell.join_text_input) {
     ++shell.join_text_edits;
-    save_join_text_now(shell, app);
+    save_join_text(shell, app);
   }
 }
 
-bool save_join_text_now(Shell& shell, gui::App& app) {
+bool save_join_text(Shell& shell, gui::App& app) {
   if (!shell.join_text_input) return false;
   const std::string id = typed_for(shell);
   const store::Community* c = shell.core().read(app).store->community(id);
@@ -338,11 +329,7 @@ gui::Div choice_card(Body& b, std::string id, bool selected, std::string title, 
   } else {
     card.bg(kField).border_color(ui::white_a(0.10f)).cursor_pointer()
         .hover([](gui::StyleEdit& e) { e.bg(ui::packed_rgb(0x20201e)); })
-        .on_click(on_shell(b.weak, [cid = b.c.id, value](Shell& s, gui::Window&, Cx& cx) {
-          boost::json::object patch;
-          patch["public"] = value;
-          apply_settings_change(s, cx, cid, patch);
-        }));
+        .on_click(on_shell(b.weak, [value, disabled](Shell& s, gui::Window&, Cx& cx) { set_visibility(s, cx, value, disabled); }));
   }
   card.child(gui::div().flex_row().items_center().gap(gui::px(8)).mb(gui::px(6))
                  .child(ui::icon(icon, selected ? ui::lime : ui::text_muted, 16))
@@ -379,9 +366,9 @@ gui::Div privacy_tab(Body& b) {
   const bool owner_minor = owner && acc && acc->minor;
   std::optional<std::string> note;
   if (acc && acc->minor) {
-    note = en ? "Fixed for accounts under 18." : "Fixo para contas de menores de 18 anos.";
+    note = std::string(texts::AccountTexts::for_language(en).fixed_accounts_under_18);
   } else if (acc && acc->mode == "protegido") {
-    note = en ? "Public communities come back after age verification." : "Comunidade pública volta depois da verificação de idade.";
+    note = std::string(texts::AccountTexts::for_language(en).public_communities_come_back);
   }
   if (owner_minor) note.reset();
   std::string pub_desc = note ? *note
@@ -404,7 +391,7 @@ gui::Div privacy_tab(Body& b) {
         apply_settings_change(s, cx, id, patch);
       }));
     }
-    col.child(ui::setting_row(en ? "Show in Explore" : "Aparecer no Explorar",
+    col.child(ui::setting_row(std::string(texts::MainTexts::for_language(en).show_explore),
                               owner_minor ? std::string(en ? "Communities owned by people under 18 do not show in Explore or on Google."
                                                            : "Comunidade de quem tem menos de 18 anos não aparece no Explorar nem no Google.")
                                           : std::string(en ? "When off, people with the link can still join."
@@ -533,7 +520,6 @@ void install_settings() {
     return CommunitySettingsModal(sh, m.as<Modal::ManageCommunity>()->community, w, cx, budget);
   };
   shell_hooks().prepare_community_settings = prepare_community_settings;
-  hooks().save_join_text = [](Shell& sh, gui::App& app) { save_join_text_now(sh, app); };
   install_editors();
 }
 

@@ -55,14 +55,12 @@ void prepare_community_settings(Shell& shell, std::string_view community, gui::A
 
 // The savers.
 // Each sends its text when it differs from the stored one, to the community the inputs were
-// filled for; `save_welcome_texts` sends both in one change.
-bool save_welcome_text(Shell& shell, gui::App& app);
-bool save_rules_text(Shell& shell, gui::App& app);
+// filled for; `save_welcome_texts` sends the welcome and the rules in one change.
 bool save_welcome_texts(Shell& shell, gui::App& app);
 // Runs a timed welcome or rules save still waiting (before the modal closes or is refilled).
 void flush_pending_saves(Shell& shell, gui::App& app);
-// The join message's saver behind `comunidade::save_join_text` (ui/personaliza.hpp).
-bool save_join_text_now(Shell& shell, gui::App& app);
+// The join message (trimmed, at most 200 characters); false when nothing was sent.
+bool save_join_text(Shell& shell, gui::App& app);
 // Trimmed and upper-cased; sends nothing when empty or equal to the stored link.
 std::string custom_link_text(std::string_view typed);
 bool save_custom_link(Shell& shell, Cx& cx, const std::string& community);

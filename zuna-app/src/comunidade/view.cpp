@@ -223,7 +223,8 @@ gui::AnyElement member_row(const Store& s, const store::Community& c, uint64_t i
   auto name = gui::div().text_size(13.5f).font_weight(500).truncate().text_color(ui::text_primary).child(card.name);
   if (auto colour = c.member_color(m.id)) name.text_color(ui::packed_rgb(*colour));
   auto first_line = gui::div().flex_row().items_center().gap(gui::px(6)).min_w(gui::px(0)).child(std::move(name));
-  if (m.role == "owner") first_line.child(community::role_chip(en ? "Owner" : "Dono", 0xDBFF5A));
+  const std::optional<community::RoleChip> chip = community::member_role_chip(s, c.id, m.id, m.role);
+  if (chip && chip->owner) first_line.child(community::role_chip(chip->label, chip->rgb));
   if (const store::ProfileCard* prof = s.profile_of_cached(m.id)) {
     static constexpr std::string_view kBadges[] = {"early", "host", "founder", "regular"};
     for (const auto& badge : prof->earned) {
@@ -231,8 +232,7 @@ gui::AnyElement member_row(const Store& s, const store::Community& c, uint64_t i
       first_line.child(ui::profile_badge(badge, en, true, "mb-" + m.id + "-" + badge));
     }
   }
-  if (m.role == "mod") first_line.child(community::role_chip(en ? "Moderator" : "Moderador", 0xA8A6A0));
-  if (m.role == "admin") first_line.child(community::role_chip("Admin", store::accent_color(c.accent)));
+  if (chip && !chip->owner) first_line.child(community::role_chip(chip->label, chip->rgb));
   auto texts_col = gui::div().flex_col().min_w(gui::px(0)).flex_1().child(std::move(first_line));
   if (m.online) {
     std::optional<std::string> second;

@@ -109,16 +109,13 @@ void ensure_join_text_input(Shell& shell, const store::Community& c, Cx& cx) {
   Input in = ui::text_input(en ? "{name} just joined. Welcome!" : "{nome} chegou. Boas-vindas!", cx.app());
   in.update(cx.app(), [&](gui::TextInput& t, gui::Context<gui::TextInput>& tc) { t.set_text(c.joinText, tc); });
   shell.community_settings.subscriptions.push_back(shell::on_input(in, cx, [](Shell& s, InputEvent ev, Cx& c2) {
-    if (ev == InputEvent::change) {
-      const uint64_t mine = ++s.join_text_edits;
-      c2.after(personaliza::kJoinTextDelay, [mine](Shell& sh, Cx& c3) {
-        if (sh.join_text_edits == mine) save_join_text_now(sh, c3.app());
-      }).detach();
-    } else if (ev == InputEvent::enter || ev == InputEvent::blur) {
-      ++s.join_text_edits;  // a waiting timed save is now moot
-      save_join_text_now(s, c2.app());
+    switch (ev) {
+      case InputEvent::change: personaliza::on_join_text_event(s, c2, gui::TextInputChange{}); break;
+      case InputEvent::enter: personaliza::on_join_text_event(s, c2, gui::TextInputEnter{}); break;
+      case InputEvent::focus: personaliza::on_join_text_event(s, c2, gui::TextInputFocus{}); break;
+      case InputEvent::blur: personaliza::on_join_text_event(s, c2, gui::TextInputBlur{}); break;
     }
-    c2.notify();
+    c2.notify();  // the counter and the preview read the live text
   }));
   shell.join_text_input = std::move(in);
 }

@@ -17,6 +17,7 @@
 #include "zuna-core/src/store/helpers.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/events.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna::eventos {
 
@@ -64,14 +65,18 @@ gui::Div cover_tile(std::string id, gui::Img picture, bool chosen, gui::ClickHan
 
 }  // namespace
 
-gui::Div stepper(std::string id, std::string label, void (*back)(EventFormState&), void (*forward)(EventFormState&),
-                 gui::WeakEntity<Shell> shell) {
+gui::Div stepper(std::string id, std::string label, ScheduleStep back, ScheduleStep forward, gui::WeakEntity<Shell> shell) {
+  auto step = [shell](ScheduleStep st) -> gui::ClickHandler {
+    return [shell, st](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+      shell.update(app, [&](Shell& sh, Cx& cx) { step_schedule(sh, cx, st); });
+    };
+  };
   return gui::div().id(id).flex_row().items_center().h(gui::px(42)).rounded(12).bg(ui::field_fill).border_1()
       .border_color(ui::white_a(0.10f)).px(gui::px(4))
-      .child(ui::icon_button(id + "-m", "chevron-left", ui::text_muted, 16).on_click(on_form(shell, back)))
+      .child(ui::icon_button(id + "-m", "chevron-left", ui::text_muted, 16).on_click(step(back)))
       .child(gui::div().min_w(gui::px(120)).flex_1().flex().justify_center().text_size(14)
                  .text_color(ui::text_primary).child(std::move(label)))
-      .child(ui::icon_button(id + "-p", "chevron-right", ui::text_muted, 16).on_click(on_form(shell, forward)));
+      .child(ui::icon_button(id + "-p", "chevron-right", ui::text_muted, 16).on_click(step(forward)));
 }
 
 std::optional<gui::AnyElement> TicketedEventWindow(Shell& shell, const std::string& community, gui::Window&,
@@ -147,7 +152,7 @@ gui::AnyElement EventForm(Shell& shell, const std::string& community, const std:
   }
   col.child(section(en ? "Cover" : "Capa", std::move(grid)));
 
-  col.child(ui::labeled_input(en ? "Name" : "Nome", f.title_input, w.focused_id(), cx.app()).id("evf-name"));
+  col.child(ui::labeled_input(std::string(texts::MainTexts::for_language(en).name_2), f.title_input, w.focused_id(), cx.app()).id("evf-name"));
   const bool about_focused = f.description_input.read(cx.app()).focus_handle().is_focused(w);
   col.child(section(en ? "About" : "Sobre",
                     gui::div().id("evf-about").w_full().rounded(12).bg(ui::field_fill).border_1()
@@ -164,28 +169,10 @@ gui::AnyElement EventForm(Shell& shell, const std::string& community, const std:
     ui::wake_at_local_midnight(cx, "event-form-day", now_ms, st.clock_handle());
   auto when = gui::div().flex_col().gap(gui::px(8)).w_full();
   when.child(gui::div().flex_row().gap(gui::px(8)).w_full()
-                 .child(stepper("evf-day", day_label(f.day_offset, zone, now_ms, en),
-                                [](EventFormState& s) {
-                                  int64_t m = static_cast<int64_t>(s.start_minute);
-                                  adjust_event_schedule(s.day_offset, m, ScheduleStep::day_previous);
-                                },
-                                [](EventFormState& s) {
-                                  int64_t m = static_cast<int64_t>(s.start_minute);
-                                  adjust_event_schedule(s.day_offset, m, ScheduleStep::day_next);
-                                },
-                                weak).flex_1())
+                 .child(stepper("evf-day", day_label(f.day_offset, zone, now_ms, en), ScheduleStep::day_previous,
+                                ScheduleStep::day_next, weak).flex_1())
                  .child(stepper("evf-time", time_label(static_cast<int64_t>(f.start_minute), en),
-                                [](EventFormState& s) {
-                                  int64_t m = static_cast<int64_t>(s.start_minute);
-                                  adjust_event_schedule(s.day_offset, m, ScheduleStep::time_previous);
-                                  s.start_minute = static_cast<uint64_t>(m);
-                                },
-                                [](EventFormState& s) {
-                                  int64_t m = static_cast<int64_t>(s.start_minute);
-                                  adjust_event_schedule(s.day_offset, m, ScheduleStep::time_next);
-                                  s.start_minute = static_cast<uint64_t>(m);
-                                },
-                                weak).flex_1()));
+                                ScheduleStep::time_previous, ScheduleStep::time_next, weak).flex_1()));
   const int32_t device = texts::utc_offset_minutes(now_ms);
   auto zones = chip_row();
   zones.child(chip("evf-tz-local",

@@ -21,6 +21,7 @@
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/events.hpp"
 #include "zuna-core/src/texts/numbers.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna::eventos {
 
@@ -209,7 +210,7 @@ gui::AnyElement EventPage(Shell& shell, const std::string& community, const std:
   if (ticket_button) {
     action = std::move(*ticket_button);
   } else if (live && has_room) {
-    action = ui::button("evd-join", ui::ButtonKind::Primary, en ? "Join" : "Entrar")
+    action = ui::button("evd-join", ui::ButtonKind::Primary, std::string(texts::MainTexts::for_language(en).join_2))
                  .child(ui::icon("arrow-right", ui::on_lime, 15))
                  .on_click(on_shell(weak, [community, event](Shell& sh, gui::Window&, Cx& c) {
                    sh.modal.reset();

@@ -17,6 +17,7 @@
 #include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/store/helpers.hpp"
 #include "zuna-core/src/store/store.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna::eventos {
 
@@ -96,7 +97,7 @@ std::optional<gui::AnyElement> CommunityEventsTab(Shell& shell, const std::strin
       line.child(gui::div().text_color(ui::text_muted).child(label));
     }
     const bool join = live && e.link_channel.has_value();
-    gui::Div pill = join ? action_pill("evj-" + e.id, en ? "Join" : "Entrar", true, false)
+    gui::Div pill = join ? action_pill("evj-" + e.id, std::string(texts::MainTexts::for_language(en).join_2), true, false)
                          : action_pill("evr-" + e.id, en ? "Going" : "Vou", e.me, e.me);
     if (join) {
       pill.on_click([weak, community, id = e.id](const gui::ClickEvent&, gui::Window& w, gui::App& app) {

@@ -17,6 +17,7 @@
 #include "gui/src/app.hpp"
 #include "gui/src/element.hpp"
 #include "zuna-app/src/eventos/save.hpp"
+#include "zuna-app/src/eventos/schedule.hpp"
 
 namespace zuna {
 class Shell;
@@ -36,9 +37,8 @@ inline constexpr int64_t kDurations[] = {30, 60, 90, 120, 180, 240};
 inline constexpr int64_t kOpensBefore[] = {0, 5, 15, 30, 60};
 inline constexpr int64_t kClosesAfter[] = {0, 15, 30, 60, 120};
 
-// A chevron stepper: "{id}-m" and "{id}-p" around the label.
-gui::Div stepper(std::string id, std::string label, void (*back)(EventFormState&), void (*forward)(EventFormState&),
-                 gui::WeakEntity<Shell> shell);
+// A chevron stepper: "{id}-m" and "{id}-p" around the label, each a `step_schedule`.
+gui::Div stepper(std::string id, std::string label, ScheduleStep back, ScheduleStep forward, gui::WeakEntity<Shell> shell);
 
 gui::AnyElement EventForm(Shell& shell, const std::string& community, const std::optional<std::string>& event,
                           gui::Window& w, Cx& cx);

@@ -37,6 +37,7 @@
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/labels.hpp"
 #include "zuna-core/src/texts/numbers.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 #include "zuna-core/src/texts/unicode.hpp"
 
 namespace zuna::explorar {
@@ -152,7 +153,7 @@ gui::Div community_card(const Card& c, const CardArgs& a, bool& ticking, gui::We
   gui::AnyElement action;
   if (state == kNoJoin) {
     action = member ? gui::AnyElement(ui::button("xb-" + id, ui::ButtonKind::Light, en ? "Open" : "Abrir").h(40))
-                    : gui::AnyElement(ui::button("xb-" + id, ui::ButtonKind::Primary, en ? "Join" : "Entrar")
+                    : gui::AnyElement(ui::button("xb-" + id, ui::ButtonKind::Primary, std::string(texts::MainTexts::for_language(en).join_2))
                                           .h(40)
                                           .child(ui::icon("arrow-right", gui::Hsla{0.2417f, 1, 0.039f, 1}, 15)));
   } else {
@@ -271,7 +272,7 @@ gui::AnyElement JoinButton(gui::WeakEntity<Shell> shell, const std::string& id, 
             });
           });
     case 1:
-      return arrow(ui::button(eid, ui::ButtonKind::Primary, en ? "Join" : "Entrar").h(40))
+      return arrow(ui::button(eid, ui::ButtonKind::Primary, std::string(texts::MainTexts::for_language(en).join_2)).h(40))
           .on_click([shell, id, stop](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
             stop(w);
             shell.update(app, [&](Shell& sh, gui::Context<Shell>& c) {
@@ -306,10 +307,10 @@ gui::AnyElement JoinButton(gui::WeakEntity<Shell> shell, const std::string& id, 
           .border_1()
           .border_color(white_at(0.16f))
           .child(ui::icon("check", ui::lime, 15))
-          .child(gui::div().text_size(14).font_weight(500).text_color(white_at(0.86f)).child(en ? "Request sent" : "Pedido enviado"))
+          .child(gui::div().text_size(14).font_weight(500).text_color(white_at(0.86f)).child(std::string(texts::AccountTexts::for_language(en).request_sent)))
           .on_click([](const gui::ClickEvent&, gui::Window& w, gui::App&) { w.stop_propagation(); });
     case 4:
-      return ui::button(eid, ui::ButtonKind::Outline, en ? "I have an invite" : "Tenho um convite")
+      return ui::button(eid, ui::ButtonKind::Outline, std::string(texts::MainTexts::for_language(en).i_have_invite))
           .h(40)
           .bg(gui::black().alpha(0.35f))
           .on_click([shell, stop](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
@@ -325,7 +326,7 @@ gui::AnyElement JoinButton(gui::WeakEntity<Shell> shell, const std::string& id, 
                                         [&](const auto& e) { return e.kind == "community_sub" && e.ref == id; });
       const bool pending = market.pending_checkout && market.pending_checkout->first == "community_sub" &&
                            market.pending_checkout->second == id;
-      auto b = arrow(ui::button(eid, ui::ButtonKind::Primary, entitled ? (en ? "Join" : "Entrar") : (en ? "Subscribe" : "Assinar"))
+      auto b = arrow(ui::button(eid, ui::ButtonKind::Primary, entitled ? std::string(texts::MainTexts::for_language(en).join_2) : std::string(en ? "Subscribe" : "Assinar"))
                          .h(40));
       if (!pending) {
         b.on_click([shell, id, stop](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
@@ -582,8 +583,7 @@ gui::AnyElement ExplorePage(Shell& sh, gui::Window& w, gui::Context<Shell>& cx) 
                  .child(ui::stagger_in("xh-1", 0, gui::div().text_size(44).line_height(46).font_weight(700).text_color(white_at(0.96f)).child(
                                                      en ? "Communities." : "Comunidades.")))
                  .child(ui::stagger_in("xh-2", 1, gui::div().text_size(17).text_color(ui::text_muted).child(
-                                                     en ? "Find people into the same things you are."
-                                                        : "Encontre gente que curte o mesmo que você."))));
+                                                     std::string(texts::MainTexts::for_language(en).find_people_into_same)))));
   root.child(std::move(filters));
   const CardArgs plain{false, std::nullopt, en, now};
   if (!official.empty() && !filtered) {
@@ -623,7 +623,7 @@ gui::AnyElement ExplorePage(Shell& sh, gui::Window& w, gui::Context<Shell>& cx) 
            : "Nada com esses filtros. Tente outro tema, país ou palavra.")));
   }
   if (!filtered) {
-    root.child(section_heading(en ? "Your communities" : "Suas comunidades"));
+    root.child(section_heading(std::string(texts::MainTexts::for_language(en).communities_2)));
     auto g = grid("xp-mine", cols);
     for (size_t i = 0; i < own.size(); ++i) {
       const CardArgs a{i == 0 && cols >= 2 && own.size() >= 2, owner_name(s, own[i].owner), en, now};
@@ -639,10 +639,10 @@ gui::AnyElement ExplorePage(Shell& sh, gui::Window& w, gui::Context<Shell>& cx) 
       };
     };
     root.child(centred(gui::div().flex_row().gap(10).mt(8))
-                   .child(ui::button("x-create", ui::ButtonKind::Light, en ? "Start your own" : "Crie a sua")
+                   .child(ui::button("x-create", ui::ButtonKind::Light, std::string(texts::MainTexts::for_language(en).start_own))
                               .child(ui::icon("plus", ui::on_lime, 15))
                               .on_click(open_dialog(false)))
-                   .child(ui::button("x-invite", ui::ButtonKind::Outline, en ? "I have an invite" : "Tenho um convite")
+                   .child(ui::button("x-invite", ui::ButtonKind::Outline, std::string(texts::MainTexts::for_language(en).i_have_invite))
                               .on_click(open_dialog(true))));
   }
   return root;

@@ -10,6 +10,7 @@
 #include "zuna-app/src/ui/text.hpp"
 #include "zuna-core/src/store/helpers.hpp"
 #include "zuna-core/src/store/store.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna::explorar {
 
@@ -44,7 +45,7 @@ gui::AnyElement NextEventChip(gui::WeakEntity<Shell> shell, const std::string& c
   const bool live = e.start_at <= now && now < e.ends_at;
   const texts::Lang lang = texts::lang_of(en);
   gui::Div pill = live && e.link_channel
-                      ? eventos::action_pill("xej-" + e.id, en ? "Join" : "Entrar", true, false)
+                      ? eventos::action_pill("xej-" + e.id, std::string(texts::MainTexts::for_language(en).join_2), true, false)
                             .on_click(event_action(shell, community, e, false,
                                                   [community, id = e.id](Store& s) { s.enter_event_room(community, id); }))
                       : eventos::action_pill("xer-" + e.id, en ? "Going" : "Vou", e.me, e.me)

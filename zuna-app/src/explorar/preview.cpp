@@ -17,6 +17,7 @@
 #include "zuna-app/src/ui/text.hpp"
 #include "zuna-core/src/store/builtin.hpp"
 #include "zuna-core/src/store/store.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna::explorar {
 
@@ -186,7 +187,7 @@ gui::AnyElement ExplorePreviewModal(Shell& sh, const std::string& id, gui::Windo
             })));
   }
   if (state == 3) {
-    foot.child(ui::button("xpv-cancel", ui::ButtonKind::Outline, en ? "Cancel request" : "Cancelar pedido")
+    foot.child(ui::button("xpv-cancel", ui::ButtonKind::Outline, std::string(texts::AccountTexts::for_language(en).cancel_request))
                    .h(gui::px(40))
                    .on_click([weak, id](const gui::ClickEvent&, gui::Window&, gui::App& app) {
                      weak.update(app, [&](Shell& s2, gui::Context<Shell>& c) {

@@ -24,6 +24,7 @@
 #include "zuna-core/src/store/index_revs.hpp"
 #include "zuna-core/src/texts/lang.hpp"
 #include "zuna-core/src/texts/numbers.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 #include "zuna-core/src/texts/unicode.hpp"
 
 namespace zuna::mural {
@@ -332,7 +333,7 @@ gui::AnyElement room_row(const Store& s, const store::Community& c, const store:
                                         .child(texts::people_now(count, texts::lang_of(en)))))
                   .child(std::move(faces));
   if (s.voice_room() != room_id) {
-    card.child(ui::button("mu-call-" + community, ui::ButtonKind::Primary, en ? "Join" : "Entrar").h(gui::px(34))
+    card.child(ui::button("mu-call-" + community, ui::ButtonKind::Primary, std::string(texts::MainTexts::for_language(en).join_2)).h(gui::px(34))
                    .on_click(detail::on_shell(weak, [community, room_id](Shell& sh, gui::Window&, Cx& c2) {
                      detail::join_room(sh, c2, community, room_id);
                    })));

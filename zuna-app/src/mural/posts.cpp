@@ -14,6 +14,7 @@
 #include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/texts/lang.hpp"
 #include "zuna-core/src/texts/numbers.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna::mural {
 
@@ -100,7 +101,7 @@ gui::AnyElement MuralAttachmentView(Shell& shell, const std::string& post, const
                               .child(gui::div().text_size(12).text_color(ui::text_faint).child(file_size_text(f.size))))
                    .child(ui::icon("download", ui::text_muted, 16));
     if (f.url) row.on_click(ui::open_link(*f.url));
-    col.child(ui::tooltip_owned(std::move(row), en ? "Download" : "Baixar"));
+    col.child(ui::tooltip_owned(std::move(row), std::string(texts::MainTexts::for_language(en).download)));
   }
   return col;
 }

@@ -14,6 +14,7 @@
 #include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/texts/lang.hpp"
 #include "zuna-core/src/texts/numbers.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna::mural {
 
@@ -83,7 +84,7 @@ gui::AnyElement MuralPreview(Shell& shell, const std::string& community, gui::Wi
   }
   if (with_ad && sponsored->slot >= posts.size()) ad_slot();
 
-  auto join = ui::button("mu-pv-join", ui::ButtonKind::Primary, en ? "Join" : "Entrar").h(gui::px(40)).gap(gui::px(6))
+  auto join = ui::button("mu-pv-join", ui::ButtonKind::Primary, std::string(texts::MainTexts::for_language(en).join_2)).h(gui::px(40)).gap(gui::px(6))
                   .child(ui::icon("arrow-right", ui::on_lime, 15))
                   .on_click(detail::on_shell(cx.weak_entity(), [community](Shell& sh, gui::Window&, Cx& c2) {
                     // Offline the join would only leave a pending mark behind a closed modal.

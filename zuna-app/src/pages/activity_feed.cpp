@@ -75,16 +75,29 @@ gui::ClickHandler store_click(gui::WeakEntity<Shell> shell, F f) {
 
 }  // namespace
 
-std::string feed_sentence(const store::FeedActivity& item, bool en) {
+namespace {
+
+// What follows the name: the words before the link, the link (a room or a community, empty for
+// a milestone) and the words after it.
+struct FeedLine {
+  std::string lead, link, tail;
+};
+
+FeedLine feed_line(const store::FeedActivity& item, bool en) {
   const texts::Lang lang = texts::lang_of(en);
-  std::string out = item.user.name + " ";
   if (item.kind == "session") {
-    const auto with = names(item.data);
-    auto line = texts::names_and_others(num(item.data, "secs"), str(item.data, "room_name"), with, lang);
-    return out + line.lead + line.room + line.tail;
+    auto line = texts::names_and_others(num(item.data, "secs"), str(item.data, "room_name"), names(item.data), lang);
+    return {std::move(line.lead), std::move(line.room), std::move(line.tail)};
   }
-  if (item.kind == "community") return out + (en ? "created " : "criou a comunidade ") + str(item.data, "community");
-  return out + texts::reached_milestone(str(item.data, "what"), num(item.data, "n"), str(item.data, "community"), lang);
+  if (item.kind == "community") return {en ? "created " : "criou a comunidade ", str(item.data, "community"), {}};
+  return {texts::reached_milestone(str(item.data, "what"), num(item.data, "n"), str(item.data, "community"), lang), {}, {}};
+}
+
+}  // namespace
+
+std::string feed_sentence(const store::FeedActivity& item, bool en) {
+  const FeedLine line = feed_line(item, en);
+  return item.user.name + " " + line.lead + line.link + line.tail;
 }
 
 gui::AnyElement ActivityFeed(const store::FeedActivity& item, int64_t now_ms, const Store& s,
@@ -94,23 +107,19 @@ gui::AnyElement ActivityFeed(const store::FeedActivity& item, int64_t now_ms, co
   const std::string id = item.id;
   const std::string group = "feed-g-" + id;
   auto sentence = gui::div().flex_row().flex_wrap().flex_1().min_w(0).text_size(14.5).child(strong(item.user.name)).child(muted(" "));
+  FeedLine line = feed_line(item, en);
+  sentence.child(muted(std::move(line.lead)));
+  const std::string cid = str(item.data, "cid");
   if (item.kind == "session") {
-    const auto with = names(item.data);
-    auto line = texts::names_and_others(num(item.data, "secs"), str(item.data, "room_name"), with, lang);
-    const std::string cid = str(item.data, "cid"), room = str(item.data, "room");
-    sentence.child(muted(line.lead));
-    sentence.child(strong(line.room).id("feed-room-" + id).cursor_pointer().on_click(store_click(shell, [cid, room](Store& st) {
+    const std::string room = str(item.data, "room");
+    sentence.child(strong(std::move(line.link)).id("feed-room-" + id).cursor_pointer().on_click(store_click(shell, [cid, room](Store& st) {
       st.open_chat(place::Channel{cid, room});
     })));
-    if (!line.tail.empty()) sentence.child(muted(line.tail));
   } else if (item.kind == "community") {
-    const std::string cid = str(item.data, "cid");
-    sentence.child(muted(en ? "created " : "criou a comunidade "));
-    sentence.child(strong(str(item.data, "community")).id("feed-c-" + id).cursor_pointer().on_click(
+    sentence.child(strong(std::move(line.link)).id("feed-c-" + id).cursor_pointer().on_click(
         store_click(shell, [cid](Store& st) { st.enter_community(cid); })));
-  } else {
-    sentence.child(muted(texts::reached_milestone(str(item.data, "what"), num(item.data, "n"), str(item.data, "community"), lang)));
   }
+  if (!line.tail.empty()) sentence.child(muted(std::move(line.tail)));
 
   auto bar = gui::div().flex_row().gap(2).opacity(0).group_hover(group, [](gui::StyleEdit& st) { st.opacity(1); });
   for (const auto& c : kCheers) {

@@ -119,7 +119,7 @@ gui::Div conversation_row(const Store& s, const social::ConversationEntry& e, bo
   head.child(gui::div().flex_1().min_w(0).text_size(14.5).font_weight(500).truncate().child(e.card.name));
   if (in_call) {
     head.child(gui::div().text_size(11).font_weight(700).text_color(gui::rgb(kOnline)).child(
-        ui::to_upper(en ? "On a call" : "Em chamada")));
+        ui::to_upper(texts::MainTexts::for_language(en).call_2)));
   } else if (e.last) {
     head.child(gui::div().text_size(12).text_color(ui::text_faint).whitespace_nowrap().child(
         texts::relative_time(e.last->at, s.server_now_ms(), lang_of(s))));
@@ -208,7 +208,7 @@ gui::AnyElement left_column(Shell& sh, const Store& s, const std::optional<std::
                      .line_height(19)
                      .text_color(ui::text_muted)
                      .p(16)
-                     .child(en ? "No conversations yet" : "Nenhuma conversa ainda"));
+                     .child(std::string(texts::MainTexts::for_language(en).no_conversations_yet)));
   }
   auto col = gui::div()
                  .id("dm-left")

@@ -150,7 +150,7 @@ gui::AnyElement voice_panel(const Store& s, const std::optional<std::string>& be
         first + " · " + community_title(s, *place->community)));
     col.child(gui::div().flex_1().min_h(24));
     const std::string cid = place->community->id, room = *best;
-    auto join = ui::button("home-join", ui::ButtonKind::Primary, en ? "Join" : "Entrar").h(48).px(22).rounded(8).text_size(15);
+    auto join = ui::button("home-join", ui::ButtonKind::Primary, std::string(texts::MainTexts::for_language(en).join_2)).h(48).px(22).rounded(8).text_size(15);
     join.on_click(on_store(weak, [cid, room](Store& st) { join_room(st, cid, room); }));
     col.child(gui::div().flex_row().items_center().justify_between().gap(16).child(faces(s, participants(s, room), 5, 32, 8)).child(std::move(join)));
   } else {
@@ -553,7 +553,7 @@ gui::AnyElement HomePage(Shell& sh, gui::Window& w, gui::Context<Shell>& cx) {
   if (calls.friends_now && !m.wide) main.child(gui::div().mt(22).child(std::move(*calls.friends_now)));
   bool any_card = false;
   if (!rooms.empty()) {
-    main.child(section_header(en ? "Live now" : "Ao vivo agora"));
+    main.child(section_header(std::string(texts::MainTexts::for_language(en).live_now)));
     auto grid = gui::div().id("home-rooms").grid_cols(int(m.cols)).gap(12);
     for (const auto& [room, n] : rooms)
       if (auto p = room_place(s, room)) {
@@ -576,7 +576,7 @@ gui::AnyElement HomePage(Shell& sh, gui::Window& w, gui::Context<Shell>& cx) {
     main.child(std::move(list));
   }
   if (rooms.empty() && s.feed.items.empty() && recent.empty() && !for_you) {
-    main.child(section_header(en ? "Your communities" : "Suas comunidades"));
+    main.child(section_header(std::string(texts::MainTexts::for_language(en).communities_2)));
     auto wrap = gui::div().id("home-communities").flex_row().flex_wrap().gap(12);
     for (const auto& c : s.communities) wrap.child(community_card(s, c, weak));
     main.child(std::move(wrap));

@@ -30,6 +30,7 @@
 #include "zuna-core/src/store/helpers.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/numbers.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna::pages {
 
@@ -304,7 +305,7 @@ gui::AnyElement empty_state(std::string title, std::string body, const char* id)
 }
 
 gui::Div retry_button(gui::WeakEntity<Shell> weak, bool en) {
-  return ui::button("rk-retry", ui::ButtonKind::Outline, en ? "Try again" : "Tentar de novo")
+  return ui::button("rk-retry", ui::ButtonKind::Outline, std::string(texts::AccountTexts::for_language(en).try_again))
       .on_click(on_page(weak, [](Shell&, Store& st, gui::Window&) { ranking::fetch_rankings(st, true); }));
 }
 
@@ -339,7 +340,7 @@ gui::AnyElement creators_body(Shell& sh, const Store& s, float width, bool& tick
                   .on_click(on_page(weak, [](Shell&, Store& st, gui::Window&) { ranking::open_build_page(st); }))));
       break;
     case BoardBody::entries: {
-      const auto& entries = current_slot(s)->state.data->entries;
+      const auto& entries = *s.current_ranking_result();
       const std::string unit = current_unit(s);
       const std::string me = account_sub(s);
       col.child(podium(sh, s, entries, unit, me, width, ticking, cx));
@@ -535,7 +536,7 @@ uint64_t rankings_digest(const Store& s, bool communities, bool month) {
   const std::string me = account_sub(s);
   d.add(current_unit(s)).add(me).add(appear_flag(s)).add(minor_flag(s));
   fold_face(d, s.user(s.my_id()));
-  const auto& entries = current_slot(s)->state.data->entries;
+  const auto& entries = *s.current_ranking_result();
   d.add(entries.size());
   for (const auto& e : entries) {
     fold_entry(d, e);

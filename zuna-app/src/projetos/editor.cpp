@@ -13,6 +13,7 @@
 #include "zuna-app/src/ui/lists.hpp"
 #include "zuna-app/src/ui/text.hpp"
 #include "zuna-core/src/store/builtin.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna::projetos {
 
@@ -199,7 +200,7 @@ gui::AnyElement ProjectEditor::render(Shell& shell, const store::Project& p, gui
   col.child(gui::div().flex_row().mt(gui::px(10))
                 .child(upload_button("pj-cv-up", pick(en, "Enviar foto", "Upload photo"), "image", en, up, p, "cover", cx)));
 
-  col.child(gui::div().w_full().mt(gui::px(18)).child(ui::labeled_input(pick(en, "Nome", "Name"), f.name_input, focused, app).w_full()));
+  col.child(gui::div().w_full().mt(gui::px(18)).child(ui::labeled_input(std::string(texts::MainTexts::for_language(en).name_2), f.name_input, focused, app).w_full()));
   col.child(ui::field_label(pick(en, "Descrição", "Description")));
   col.child(text_box(f.sentence_input).mb(gui::px(18)));
   col.child(ui::field_label(pick(en, "Como funciona", "How it works")));

@@ -13,6 +13,7 @@
 #include "zuna-core/src/account/state.hpp"
 #include "zuna-core/src/texts/numbers.hpp"
 #include "zuna-core/src/texts/projects.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 #include "zuna-core/src/texts/unicode.hpp"
 
 namespace zuna::projetos {
@@ -117,7 +118,7 @@ gui::AnyElement ProjectsList(Shell& shell, const std::string& scope, gui::Window
   } else if (create) {
     auto panel = gui::div().id("pj-new-form").flex_col().mt(gui::px(16)).p(gui::px(18)).rounded(16).bg(panel_fill())
                      .border_1().border_color(gui::white().alpha(0.06f))
-                     .child(ui::labeled_input(pick(en, "Nome", "Name"), f.quick_name_input, w.focused_id(), app))
+                     .child(ui::labeled_input(std::string(texts::MainTexts::for_language(en).name_2), f.quick_name_input, w.focused_id(), app))
                      .child(ui::labeled_input(pick(en, "Descrição", "Description"), f.quick_sentence_input, w.focused_id(), app))
                      .child(ui::field_label(pick(en, "Quem vê", "Who can see")));
     std::vector<std::pair<std::string, std::string>> chips{{"private", pick(en, "Privado", "Private")}};

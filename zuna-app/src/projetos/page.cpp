@@ -20,6 +20,7 @@
 #include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/store/helpers.hpp"
 #include "zuna-core/src/texts/numbers.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna::projetos {
 
@@ -62,7 +63,7 @@ struct Tab {
 std::vector<Tab> tabs_for(std::string_view role, bool en) {
   std::vector<Tab> t{{0, pick(en, "Apresentação", "Overview")}};
   if (is_member(role)) t.push_back({1, pick(en, "Espaço", "Workspace")});
-  t.push_back({2, pick(en, "Membros", "Members")});
+  t.push_back({2, std::string(texts::MainTexts::for_language(en).members_2)});
   if (can_edit(role)) t.push_back({3, pick(en, "Editar", "Edit")});
   return t;
 }
@@ -320,7 +321,7 @@ gui::AnyElement ProjectOverview(Shell& shell, const store::Project& p, gui::Cont
     }
     col.child(std::move(card));
   }
-  col.child(section(pick(en, "Membros", "Members")));
+  col.child(section(std::string(texts::MainTexts::for_language(en).members_2)));
   auto stack = gui::div().flex_row().items_center();
   for (size_t i = 0; i < p.members.size() && i < 8; ++i) {
     const auto& u = p.members[i].user;

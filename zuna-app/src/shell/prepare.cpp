@@ -123,7 +123,6 @@ void reset_shared_forms(Shell& s, const Modal& m, gui::App& app) {
   s.create_public = true;
   s.create_upload.reset();
   s.cover_picker_section = 1;
-  s.channels_tab_flag = false;
 }
 
 void prepare_event_form(Shell& s, std::string_view community, const std::optional<std::string>& event,

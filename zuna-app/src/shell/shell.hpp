@@ -168,7 +168,6 @@ class Shell {
   bool create_public = true;
   std::optional<std::string> create_upload;
   uint8_t cover_picker_section = 1;
-  bool channels_tab_flag = false;
   bool community_menu_open = false;
   // The community join message being edited and its edit counter (raised by each change; a
   // timed save runs only if no later change came).

@@ -8,6 +8,7 @@
 #include "zuna-app/src/ui/icon.hpp"
 #include "zuna-app/src/ui/motion.hpp"
 #include "zuna-app/src/ui/palette.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna::ui {
 
@@ -128,13 +129,13 @@ gui::Div chip(std::string id, std::string label, bool selected) {
 }
 
 gui::Div people_limit_pill(std::string id, uint32_t limit, bool en) {
-  std::string value = limit == 0 ? std::string(en ? "No limit" : "Sem limite") : std::to_string(limit);
+  std::string value = limit == 0 ? std::string(texts::MainTexts::for_language(en).no_limit) : std::to_string(limit);
   return tooltip(gui::div().id(std::move(id)).h(px(28)).px(px(10)).rounded(999).border_1()
                      .border_color(white_a(0.10f)).flex_row().items_center().gap(px(6)).text_size(12.5f)
                      .text_color(text_muted).cursor_pointer().flex_none()
                      .hover([](StyleEdit& s) { s.bg(icon_hover_fill); })
                      .child(icon("users", text_muted, 13)).child(std::move(value)),
-                 en ? "People limit" : "Limite de pessoas");
+                 texts::MainTexts::for_language(en).people_limit);
 }
 
 gui::Div square_icon_button(std::string id, std::string_view icon_name, bool active) {

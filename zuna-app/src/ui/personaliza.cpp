@@ -10,25 +10,13 @@
 
 #include "gui/src/image_decode.hpp"
 #include "zuna-app/src/assets/assets.hpp"
+#include "zuna-app/src/comunidade/settings.hpp"
 #include "zuna-app/src/images/prepare.hpp"
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/src/ui/art_paths.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
 #include "zuna-app/src/ui/palette.hpp"
 #include "zuna-core/src/store/builtin.hpp"
-
-namespace zuna::comunidade {
-
-Hooks& hooks() {
-  static Hooks h;
-  return h;
-}
-
-void save_join_text(Shell& shell, gui::App& app) {
-  if (hooks().save_join_text) hooks().save_join_text(shell, app);
-}
-
-}  // namespace zuna::comunidade
 
 namespace zuna::personaliza {
 
@@ -128,16 +116,13 @@ gui::Div welcome_line(const records::LiveUser& member, std::string_view text,
       .child(std::move(block));
 }
 
-void on_join_text_event(gui::WeakEntity<Shell> shell, const JoinTextEvent& ev, gui::App& app) {
+void on_join_text_event(Shell& shell, gui::Context<Shell>& cx, const JoinTextEvent& ev) {
   if (std::holds_alternative<gui::TextInputFocus>(ev)) return;
   if (std::holds_alternative<gui::TextInputChange>(ev)) {
-    std::optional<uint64_t> g = shell.update(app, [](Shell& s, gui::Context<Shell>&) {
-      return ++s.join_text_edits;
-    });
-    if (g) join_text_debounce(shell, *g, app);
+    join_text_debounce(cx.weak_entity(), ++shell.join_text_edits, cx.app());
     return;
   }
-  shell.update(app, [&](Shell& s, gui::Context<Shell>&) { comunidade::save_join_text(s, app); });
+  comunidade::save_join_text(shell, cx.app());
 }
 
 void join_text_debounce(gui::WeakEntity<Shell> shell, uint64_t generation, gui::App& app) {

@@ -29,18 +29,6 @@ namespace zuna {
 class Shell;
 }
 
-namespace zuna::comunidade {
-
-// Filled by the community settings work: saves the join message being edited (sending nothing
-// when it equals the stored one). Unset, a save is a no-op.
-struct Hooks {
-  std::function<void(Shell&, gui::App&)> save_join_text;
-};
-Hooks& hooks();
-void save_join_text(Shell& shell, gui::App& app);
-
-}  // namespace zuna::comunidade
-
 namespace zuna::personaliza {
 
 inline constexpr uint32_t kCharcoal = 0x151514;
@@ -66,9 +54,9 @@ gui::Div welcome_line(const records::LiveUser& member, std::string_view text,
 using JoinTextEvent = std::variant<gui::TextInputChange, gui::TextInputEnter,
                                    gui::TextInputFocus, gui::TextInputBlur>;
 inline constexpr std::chrono::seconds kJoinTextDelay{1};
-// The join-message input's subscriber: a change arms the timed save, Enter and leaving the
-// field save at once.
-void on_join_text_event(gui::WeakEntity<Shell> shell, const JoinTextEvent& ev, gui::App& app);
+// The join-message input's subscriber (the Welcome tab's listener): a change arms the timed
+// save, Enter and leaving the field save at once and leave the edit count as it is.
+void on_join_text_event(Shell& shell, gui::Context<Shell>& cx, const JoinTextEvent& ev);
 // Saves after the delay when `generation` is still the shell's last edit.
 void join_text_debounce(gui::WeakEntity<Shell> shell, uint64_t generation, gui::App& app);
 

@@ -32,11 +32,11 @@ std::optional<ranking::Board> Store::current_ranking_board(bool english) const {
   return std::move(boards.front());
 }
 
-std::optional<std::vector<ranking::Entry>> Store::current_ranking_result() const {
+const std::vector<ranking::Entry>* Store::current_ranking_result() const {
   const auto& st = ranking_state;
   auto it = st.rankings.find({st.selected_tipo, st.selected_window});
-  if (it == st.rankings.end() || !it->second.state.data) return std::nullopt;
-  return it->second.state.data->entries;
+  if (it == st.rankings.end() || !it->second.state.data) return nullptr;
+  return &it->second.state.data->entries;
 }
 
 std::optional<std::string> Store::ranking_user_text(std::string_view user) const {

@@ -119,8 +119,8 @@ void fetch_profile(Store& s, std::string_view id) {
   if (id == s.my_id() || (!sub.empty() && id == sub)) {
     segment = "eu";
     if (!st.github) fetch_github(s);
-  } else if (auto k = st.profile_keys.find(std::string(id)); k != st.profile_keys.end()) {
-    segment = apps::percent_encode(k->second);
+  } else if (auto k = s.ranking_user_text(id)) {
+    segment = apps::percent_encode(*k);
   } else {
     return;
   }

@@ -230,7 +230,6 @@ bool Store::on_ad_frame(std::string_view type, const boost::json::value& frame) 
   } else if (type == "ad:saved") {
     ad_saved_id = store::opt_str(frame, "id");
   } else if (type == "ad:targets") {
-    ad_targets_kind = fr::str_or(frame, "kind", "");
     ad_targets = records::AdTargetEvent::read_list(fr::field(frame, "list"));
   } else if (type == "ad:pay") {
     store::on_ad_pay(*this, frame);

@@ -1,9 +1,7 @@
 // Marketplace purchases and creator actions: the requests the views send through the gateway,
 // and the marketplace state the snapshot and the purchase frames apply, which confirms a finished
-// checkout once and joins a community whose subscription just became active.
-//
-// Decision: joining a community goes through a hook the community module sets; unset, the
-// notice still shows and nothing is joined.
+// checkout once and joins a community whose subscription just became active (unless already a
+// member).
 #pragma once
 
 #include <boost/json/value.hpp>

@@ -88,7 +88,6 @@ void pet_state(Store& s, const value& frame) {
       s.pet_hatched_at = now;
       s.pet_rescue_pending = false;
     }
-    if (fr::flag(frame, "fed")) s.pet_fed_at = now;
     if (!s.pet_prompt_shown && (home.rescue || (home.egg_ready && !home.pet))) {
       s.pet_prompt_shown = true;
       s.pet_prompt_hatch = !home.rescue;
@@ -103,7 +102,6 @@ void pet_state(Store& s, const value& frame) {
       }
     }
   }
-  if (fr::flag(frame, "caredNow")) s.pet_cared_at = now;
   s.pet_homes[home.owner] = std::move(home);
 }
 

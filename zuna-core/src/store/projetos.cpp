@@ -156,7 +156,6 @@ void Store::remember_project_people(const store::Project& p) {
 void Store::forget_project(std::string_view id) {
   const std::string key(id);
   projects.erase(key);
-  project_summaries.erase(key);
   auto drop = [&](auto& lists) {
     for (auto& [k, list] : lists) std::erase_if(list, [&](const auto& s) { return s.id == key; });
   };
@@ -194,10 +193,7 @@ bool Store::on_project_frame(std::string_view type, const boost::json::value& fr
   } else if (type == "rank:projects") {
     project_rankings[fr::str_or(frame, "community", "")] = store::summaries(fr::field(frame, "items"));
   } else if (type == "project:summary") {
-    for (auto& s : store::summaries(fr::field(frame, "items"))) {
-      const std::string id = s.id;
-      project_summaries.try_emplace(id, std::move(s));
-    }
+    // Known and taken: nothing shows a summary outside the lists and rankings.
   } else if (type == "project:reacted") {
     if (auto it = projects.find(fr::str_or(frame, "id", "")); it != projects.end()) {
       if (auto n = fr::u64(fr::field(frame, "reactions"))) it->second.reactions = *n;

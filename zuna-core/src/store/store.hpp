@@ -405,7 +405,7 @@ class Store {
   // Read-only lookups of the stats page and the social page (ranking/lookups.cpp).
   std::vector<ranking::Board> ranking_boards(bool english) const;
   std::optional<ranking::Board> current_ranking_board(bool english) const;
-  std::optional<std::vector<ranking::Entry>> current_ranking_result() const;
+  const std::vector<ranking::Entry>* current_ranking_result() const;
   std::optional<std::string> ranking_user_text(std::string_view user) const;
   // The name the rankings replies gave for the person, when one arrived.
   std::optional<std::string> ranking_name_of(std::string_view user) const;
@@ -863,7 +863,6 @@ class Store {
   bool mic_test = false;
   std::set<std::string> screen_watchers;
   std::optional<Instant> join_check_at;
-  std::optional<std::pair<std::string, Instant>> last_left_room;
   std::optional<store::CallRecord> call;
   std::optional<Instant> ring_next_at;
   std::optional<Instant> ring_deadline;
@@ -910,8 +909,6 @@ class Store {
   bool pet_prompt_hatch = false;
   int64_t pet_missed_shown = 0;
   std::optional<Instant> pet_hatched_at;
-  std::optional<Instant> pet_fed_at;
-  std::optional<Instant> pet_cared_at;
   std::optional<Instant> pet_seen_at;
   // Events store: the known events by id (every community loaded), the last created one, the
   // reminders shown this run, a room entry waiting for its community, and the events clock.
@@ -928,7 +925,6 @@ class Store {
   std::set<std::string> missing_projects;
   std::unordered_map<std::string, std::vector<store::ProjectSummary>> project_lists;
   std::unordered_map<std::string, std::vector<store::ProjectSummary>> project_rankings;
-  std::unordered_map<std::string, store::ProjectSummary> project_summaries;
   std::optional<std::string> created_project;
   std::optional<std::pair<std::string, std::string>> project_failure;
   // The people directory: names of users met in member lists and as message authors.
@@ -977,7 +973,6 @@ class Store {
   bool ads_self_serve = false;
   bool ads_staff = false;
   std::optional<std::pair<uint64_t, uint64_t>> ads_weekly;
-  std::string ad_targets_kind;
   std::vector<records::AdTargetEvent> ad_targets;
   std::optional<store::AdGoTarget> ad_go;
   std::optional<std::string> ad_saved_id;
@@ -985,8 +980,6 @@ class Store {
   std::optional<std::string> ad_paying;
   std::optional<store::SponsoredItem> sponsored;
   std::map<std::string, store::SponsoredItem> sponsored_by_key;
-  // When the member panel of the open channel was last shown or hidden.
-  std::optional<Instant> members_toggled_at;
 
  private:
   void start_community_upload(std::string_view id, std::string_view kind, const std::string& path,

@@ -239,7 +239,6 @@ void Store::leave_voice(bool quiet) {
   if (hooks.clear_room_polls) hooks.clear_room_polls(*this, channel);
   stop_local_video();
   const Instant now = clock_->now();
-  last_left_room = {channel, now};
   frames.room_left_at[channel] = now;
   frames.room_called_at.erase(channel);
   if (!quiet) play_sfx(8);

@@ -68,7 +68,6 @@ TEST_F(AdsTest, CampaignsReportsAndDeletions) {
   feed("{'t':'ad:saved','id':'s1'}");
   EXPECT_EQ(store->ad_saved_id, std::optional<std::string>("s1"));
   feed("{'t':'ad:targets','kind':'event','list':[{'id':'e','name':'E','startAt':5}]}");
-  EXPECT_EQ(store->ad_targets_kind, "event");
   EXPECT_EQ(store->ad_targets.size(), 1u);
 }
 

@@ -61,14 +61,15 @@ TEST_F(PetHomeTest, OwnHomeReportsStampTimesAndRaiseThePromptOnce) {
   feed("{'t':'pet:state','owner':'u-me','self':true,'hatched':true,'fed':true,'egg':{'ready':true}}");
   EXPECT_FALSE(store->pet_rescue_pending);
   EXPECT_EQ(store->pet_hatched_at, clock->now());
-  EXPECT_EQ(store->pet_fed_at, clock->now());
   EXPECT_TRUE(store->pet_prompt_shown);
   EXPECT_TRUE(store->pet_prompt_hatch);
   feed("{'t':'pet:state','owner':'u-me','self':true,'rescue':true}");
   EXPECT_TRUE(store->pet_prompt_hatch);  // raised once per run
-  // Another home's report stamps only its care.
+  // Another home's report is no hatch of mine.
+  const auto hatched = *store->pet_hatched_at;
+  clock->advance(1s);
   feed("{'t':'pet:state','owner':'x','hatched':true,'caredNow':true}");
-  EXPECT_EQ(store->pet_cared_at, clock->now());
+  EXPECT_EQ(store->pet_hatched_at, hatched);
 }
 
 TEST_F(PetHomeTest, GreetingIsPendingFor25SecondsAndAnsweredOnlyForMe) {

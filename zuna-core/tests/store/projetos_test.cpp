@@ -61,14 +61,10 @@ TEST_F(ProjectsTest, ARecordRefreshesListsAndJoinsALoadedMineListAtItsEnd) {
 TEST_F(ProjectsTest, GoneRemovesEverywhereUntilTheProjectIsSentAgain) {
   feed("{'t':'project:list','key':'mine','items':[{'id':'a'},{'id':'b'},{'id':'c'}]}");
   feed("{'t':'rank:projects','community':'k','items':[{'id':'b'},{'id':'a'}]}");
-  feed("{'t':'project:summary','items':[{'id':'b','name':'first'}]}");
-  feed("{'t':'project:summary','items':[{'id':'b','name':'second'},{'id':'d'}]}");
-  EXPECT_EQ(store->project_summaries.at("b").name, "first");  // never overwritten
   feed("{'t':'project','project':{'id':'b'}}");
   feed("{'t':'project:gone','id':'b'}");
   EXPECT_EQ(list_ids("mine"), (std::vector<std::string>{"a", "c"}));
   EXPECT_EQ(ids(store->project_rankings.at("k")), std::vector<std::string>{"a"});
-  EXPECT_FALSE(store->project_summaries.contains("b"));
   EXPECT_FALSE(store->projects.contains("b"));
   EXPECT_TRUE(store->missing_projects.contains("b"));
   feed("{'t':'project:missing','id':'d'}");

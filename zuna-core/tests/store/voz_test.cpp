@@ -143,7 +143,6 @@ TEST_F(VozTest, LeavingEndsTheCallOfTheRoomFirstAndAllowsACallInAgain) {
   EXPECT_EQ(played, (std::vector<uint8_t>{8}));
   EXPECT_FALSE(store->call);
   EXPECT_FALSE(store->room_call_recent(room));
-  EXPECT_EQ(store->last_left_room->first, room);
 }
 
 TEST_F(VozTest, SilentEndDropsTheCallWithoutMessages) {

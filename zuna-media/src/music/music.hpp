@@ -67,7 +67,7 @@ using Spawner = std::function<TrackPlayer(const std::string& path, bool looping,
 using HttpGet = std::function<std::expected<std::vector<uint8_t>, std::string>(
     const std::string& url, const std::atomic<bool>& stop)>;
 
-// Plays a track (a local path or an http(s) address; anything libsndfile reads) as 48 kHz
+// Plays a track (a local path or an http(s) address; any format the decoder reads) as 48 kHz
 // stereo on a detached thread "zuna-radio". Without `get`, http(s) addresses fail.
 TrackPlayer spawn_radio_thread(const std::string& address, bool looping, const HttpGet& get,
                                double start_offset);
