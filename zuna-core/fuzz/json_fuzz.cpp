@@ -14,6 +14,7 @@
 #include "zuna-core/src/records/account.hpp"
 #include "zuna-core/src/records/apps.hpp"
 #include "zuna-core/src/records/chat.hpp"
+#include "zuna-core/src/store/readers.hpp"
 #include "zuna-core/src/records/community.hpp"
 #include "zuna-core/src/records/frame_fields.hpp"
 #include "zuna-core/src/records/items.hpp"
@@ -41,7 +42,7 @@ void values(const json::Value& v) {
   (void)Msg::read_list(v);
   (void)read_images(v);
   (void)FileInfo::read_list_lenient(v);
-  (void)store::ordered_map_from(v);
+  (void)store::reactions_from_json(v);
   (void)LiveUser::from_value(v);
   (void)LiveUser::read_items(v);
   (void)FriendUser::from_value(v);

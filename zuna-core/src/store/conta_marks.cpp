@@ -26,7 +26,8 @@ void on_update_notice(Store& s, std::string_view version, std::string link) {
   // The body names the address the toast's button opens.
   if (link.empty()) link = download_page();
   std::string body = std::string(texts::MainTexts::for_language(s.english).get_new_version_at) + link + ".";
-  s.push_toast(texts::version_available(version, texts::lang_of(s.english)), std::move(body));
+  s.notices.push_toast_key(texts::version_available(version, texts::lang_of(s.english)), std::move(body),
+                           std::nullopt, 0, s.clock().now());
   if (!s.notices.queue().empty()) {
     if (auto* last = s.notices.find(s.notices.queue().back().id)) last->link = std::move(link);
   }
