@@ -342,6 +342,45 @@ TEST_F(FreshDemo, TheTypedNameSurvivesTheWelcome) {
   EXPECT_TRUE(wait_text("Joana Digitada"));
 }
 
+// Wherever the session shows the user (the member list, the member panel's roster, the author
+// of a wall post and of a comment), the row reads the name typed at the sign-up.
+TEST_F(FreshDemo, TheUsersOwnRowsCarryTheTypedName) {
+  update([](Store& s) { s.setup_account("Joana Digitada", std::nullopt, std::nullopt); });
+  ASSERT_TRUE(wait_until([&] { return store().gateway_state == GatewayState::ready && !store().communities.empty(); }));
+  const std::string id = store().communities.front().id;
+  update([&](Store& s) {
+    s.list_members(id, "");
+    s.load_members_page(id, 0, 99);
+    s.list_posts(id, "", false);
+  });
+  ASSERT_TRUE(wait_until([&] {
+    return !store().community_members[id].empty() && store().rosters[id].loaded && store().mural.walls[id].loaded;
+  }));
+  auto own = [](const auto& rows) {
+    auto it = std::find_if(rows.begin(), rows.end(), [](const auto& r) { return r.id == "u-demo"; });
+    return it == rows.end() ? std::string("(no row)") : it->name;
+  };
+  EXPECT_EQ(own(store().community_members[id]), "Joana Digitada");
+  std::vector<records::MemberRow> roster;
+  for (const auto& [at, row] : store().rosters[id].rows) roster.push_back(row);
+  EXPECT_EQ(own(roster), "Joana Digitada");
+
+  update([&](Store& s) { s.create_post(id, "", "Cheguei agora!", "", false, {}); });
+  const auto& posts = store().mural.walls[id].posts;
+  auto find = [&] {
+    return std::find_if(posts.begin(), posts.end(), [](const auto& p) { return p.text == "Cheguei agora!"; });
+  };
+  ASSERT_TRUE(wait_until([&] { return find() != posts.end(); }));
+  EXPECT_EQ(find()->name, "Joana Digitada");
+  const std::string post = find()->id;
+  update([&](Store& s) {
+    s.list_comments(id, post);
+    s.create_comment(id, post, "Oi, gente!");
+  });
+  ASSERT_TRUE(wait_until([&] { return !store().mural.comments[post].empty(); }));
+  EXPECT_EQ(store().mural.comments[post].back().name, "Joana Digitada");
+}
+
 // Two runs of the program on one data folder, as `DEMO_FRESH=1 DEMO_DATA=DIR` twice: the
 // sign-up of the first is signed in on the second under the name typed, and what the second
 // creates takes ids the first did not hand out.

@@ -1073,6 +1073,53 @@ def user_actions_demo(session, communities, welcome, roster_of):
                                                          {"t": "event:created", "id": "{{id}}",
                                                           "eid": "ev-n{{@id}}", "ref": "{{ref}}"}]})
 
+def as_the_user(session):
+    """The user's own card wherever the session shows it (member lists and rosters, wall posts and
+    comments, chat echoes, projects, bans): the name and photo of the identity the hello names,
+    so a fresh sign-up reads as the name typed, not the scripted one. Replies and changes are
+    templates and name the card the hello keeps in the state; the state's own records of the user
+    take the card when the hello comes."""
+    scripted = {"name": "Luana Pereira", "photo": "avatar:7"}
+    card = {"name": "{{$me.name}}", "photo": "{{$me.photo}}"}
+
+    def mine(v):
+        return isinstance(v, dict) and ME in (v.get("id"), v.get("author")) and v.get("name") == scripted["name"]
+
+    def walk(v):
+        if isinstance(v, dict):
+            v = {k: walk(x) for k, x in v.items()}
+            if mine(v):
+                v.update({k: card[k] for k in card if v.get(k) == scripted[k]})
+            if v.get("byName") == scripted["name"]:
+                v["byName"] = card["name"]
+            return v
+        if isinstance(v, list):
+            return [walk(x) for x in v]
+        return v
+
+    for rule in session["on"]:
+        if "send" in rule:
+            rule["send"] = walk(rule["send"])
+        for c in rule.get("do", []):
+            for key in ("to", "value"):
+                if key in c:
+                    c[key] = walk(c[key])
+
+    def paths(v, at):
+        if mine(v):
+            yield at
+        items = v.items() if isinstance(v, dict) else enumerate(v) if isinstance(v, list) else ()
+        for k, x in items:
+            yield from paths(x, at + [str(k)])
+    hello = next(r for r in session["on"] if r["on"] == "hello")
+    hello["do"] = [
+        {"set": "me", "to": dict(scripted, id=ME)},
+        {"set": "me.name", "to": "{{user.name}}", "if": "user.name"},
+        {"set": "me.photo", "to": "{{user.photo}}", "if": "user.photo"},
+        {"set": "me.photo", "to": "", "if": "user", "unless": "user.photo"},
+    ] + [{"set": ".".join(at + [k]), "to": card[k]} for at in paths(session["state"], []) for k in card] + hello["do"]
+
+
 def main():
     communities = [community(i + 1, spec) for i, spec in enumerate(COMMUNITIES)]
     community_look_demo(communities)
@@ -1310,6 +1357,7 @@ def main():
     explore_demo(session, communities, rank)
     ads_editor_demo(session, communities)
     user_actions_demo(session, communities, welcome, roster_of)
+    as_the_user(session)
     json.dump(relative_times(session), sys.stdout, ensure_ascii=False, separators=(",", ":"))
     sys.stdout.write("\n")
 
