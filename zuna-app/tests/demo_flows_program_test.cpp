@@ -308,6 +308,32 @@ TEST_F(DemoFlows, ACreatedCommunityAnswersItsMembersAfterwards) {
   ASSERT_TRUE(wait_until(has_channel)) << "the new channel never showed in the community";
 }
 
+// A channel added to a community of the welcome comes back with the community, where the user
+// owns it and where the user is one of its admins.
+TEST_F(DemoFlows, AChannelAddedToACommunityTheUserRunsShows) {
+  std::string owned, run;
+  for (const auto& c : store().communities) {
+    if (!c.hosted) continue;
+    if (owned.empty() && c.owner == "u-demo") owned = c.id;
+    if (run.empty() && c.owner != "u-demo" && c.role_of("u-demo") == store::RoleLevel::admin) run = c.id;
+  }
+  ASSERT_FALSE(owned.empty());
+  ASSERT_FALSE(run.empty());
+  for (const auto& [id, voice] : {std::pair{owned, false}, std::pair{run, true}}) {
+    const std::string name = voice ? "Ensaio aberto" : "anuncios";
+    update([&](Store& s) { s.create_channel(id, name, voice, 8); });
+    auto added = [&]() -> const records::RelayChannel* {
+      for (const auto& c : store().frames.communities)
+        if (c.id == id)
+          for (const auto& ch : c.channels)
+            if (ch.name == name) return &ch;
+      return nullptr;
+    };
+    ASSERT_TRUE(wait_until([&] { return added() != nullptr; })) << "no channel came back in " << id;
+    EXPECT_EQ(added()->kind, voice ? "voice" : "text") << id;
+  }
+}
+
 // An event created in a community comes back with its own id, the title and the length asked.
 TEST_F(DemoFlows, ACreatedEventKeepsItsTitleAndLength) {
   const std::string community = store().communities.front().id;

@@ -860,14 +860,18 @@ def user_actions_demo(session, communities, welcome, roster_of):
     state["communities"] = {}
     session["on"].append({"on": "community:create", "do": [{"set": "communities." + cid, "to": created}],
                           "send": [{"t": "community", "community": created}, {"t": "community:created", "id": cid}]})
-    # A channel added to one of them: the community as it now stands.
-    for kind, cat in (("text", "cat-texto"), ("voice", "cat-voz")):
-        channel = {"id": "{{id}}/ch-{{@id}}", "name": "{{name}}", "kind": kind, "cat": "{{id}}/" + cat}
-        if kind == "voice":
-            channel["limit"] = "{{=limit}}"
-        session["on"].append({"on": "channel:create", "when": {"kind": kind}, "if": "$communities.:id",
-                              "do": [{"push": "communities.:id.channels", "value": channel}],
-                              "send": {"t": "community", "community": "{{=$communities.:id}}"}})
+    # A channel added to one of them, or to a community of the welcome the user owns or runs as
+    # an admin (those are kept apart: the welcome answers their lookups and lists): the
+    # community as it now stands. Moderators and members may not add channels.
+    state["managed"] = {c["id"]: c for c in communities if c["owner"] == ME or c["roles"].get(ME) in ("owner", "admin")}
+    for table in ("communities", "managed"):
+        for kind, cat in (("text", "cat-texto"), ("voice", "cat-voz")):
+            channel = {"id": "{{id}}/ch-{{@id}}", "name": "{{name}}", "kind": kind, "cat": "{{id}}/" + cat}
+            if kind == "voice":
+                channel["limit"] = "{{=limit}}"
+            session["on"].append({"on": "channel:create", "when": {"kind": kind}, "if": f"${table}.:id",
+                                  "do": [{"push": f"{table}.:id.channels", "value": channel}],
+                                  "send": {"t": "community", "community": f"{{{{=${table}.:id}}}}"}})
     directory = session["explore"]["communities"]
     state["directory"], state["invites"] = {}, {}
     for i, entry in enumerate(directory):
