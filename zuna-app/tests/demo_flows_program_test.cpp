@@ -114,8 +114,9 @@ TEST_F(DemoFlows, APollVoteMovesItsTotals) {
   EXPECT_TRUE(wait_shown("poll-p-" + before.id + "-2"));
 }
 
-// A paid community of the directory: the checkout opens the payment page, the purchase state
-// that follows lists the subscription, and the program joins the community it covers.
+// A paid community of the directory: a join without a subscription is refused for want of one;
+// the checkout opens the payment page, the purchase state that follows lists the
+// subscription, and the program joins the community it covers.
 TEST_F(DemoFlows, ASubscriptionBoughtJoinsItsCommunity) {
   gui::UrlCapture browser;
   update([](Store& s) { s.search_directory(); });
@@ -124,6 +125,11 @@ TEST_F(DemoFlows, ASubscriptionBoughtJoinsItsCommunity) {
     return std::any_of(d.begin(), d.end(), [](const auto& c) { return c.id == "rust-br"; });
   })) << "Explore listed no directory";
   ASSERT_TRUE(store().purchases.on);
+  update([](Store& s) { s.join_community("rust-br"); });
+  ASSERT_TRUE(wait_until([&] { return store().subscription_required.contains("rust-br"); }))
+      << "a join without a subscription was not refused";
+  advance(200ms);
+  EXPECT_FALSE(member_of("rust-br"));
   update([](Store& s) { store::checkout(s, "community_sub", "rust-br"); });
   ASSERT_TRUE(wait_until([&] { return member_of("rust-br"); })) << "the subscription did not join its community";
   const auto& owned = store().account_io.market.entitlements;

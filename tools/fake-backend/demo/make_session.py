@@ -925,11 +925,21 @@ def user_actions_demo(session, communities, welcome, roster_of):
          "send": {"t": "community:request-cancelled", "id": "{{id}}"}},
     ]
     state["expired"] = {"RustNordeste": True}
+    state["paid"] = {cid: True for cid, record in state["directory"].items() if record["access"] == "paid"}
+    state["subscribed"] = {}
     session["on"] += [
-        {"on": "community:join", "if": "$directory.:id", "unless": "$joined.:id", "do": join("directory.:id", ":id"),
-         "send": [{"t": "community", "community": "{{=$directory.:id}}"}, {"t": "community:joined", "id": "{{id}}"}]},
+        # A member joining again is told so first: the rules after it see the join they make.
         {"on": "community:join", "if": ["$directory.:id", "$joined.:id"],
          "send": [{"t": "community", "community": "{{=$directory.:id}}"}, {"t": "community:joined", "id": "{{id}}"}]},
+        {"on": "community:join", "if": "$directory.:id", "unless": ["$joined.:id", "$paid.:id"],
+         "do": join("directory.:id", ":id"),
+         "send": [{"t": "community", "community": "{{=$directory.:id}}"}, {"t": "community:joined", "id": "{{id}}"}]},
+        # A paid community takes its subscribers; anyone else is refused for want of one.
+        {"on": "community:join", "if": ["$directory.:id", "$paid.:id", "$subscribed.:id"], "unless": "$joined.:id",
+         "do": join("directory.:id", ":id"),
+         "send": [{"t": "community", "community": "{{=$directory.:id}}"}, {"t": "community:joined", "id": "{{id}}"}]},
+        {"on": "community:join", "if": ["$directory.:id", "$paid.:id"], "unless": ["$subscribed.:id", "$joined.:id"],
+         "send": {"t": "fanu:denied", "kind": "community_sub", "ref": "{{id}}"}},
         {"on": "community:join", "if": "$communities.:id",
          "send": [{"t": "community", "community": "{{=$communities.:id}}"}, {"t": "community:joined", "id": "{{id}}"}]},
         # A community the server does not know: the refusal's own reason, worded as an unknown code.
@@ -949,8 +959,8 @@ def user_actions_demo(session, communities, welcome, roster_of):
     session["http"].append({"method": "GET", "path": "/pagamento", "status": 200, "content_type": "text/html",
                             "body": "<html><body><h1>Pagamento aprovado</h1><p>Pode voltar para o app.</p></body></html>"})
     session["on"].append({"on": "fanu:checkout", "when": {"kind": "community_sub"},
-                          "do": [{"push": "fanu.entitlements",
-                                                          "value": {"kind": "{{kind}}", "ref": "{{ref}}"}}],
+                          "do": [{"push": "fanu.entitlements", "value": {"kind": "{{kind}}", "ref": "{{ref}}"}},
+                                 {"set": "subscribed.:ref", "to": True}],
                           "send": [{"t": "fanu:checkout", "kind": "{{kind}}", "ref": "{{ref}}",
                                     "url": "{{@base}}/pagamento?ref={{ref}}"},
                                    {"t": "fanu:state", "on": True, "entitlements": "{{=$fanu.entitlements}}"}]})
