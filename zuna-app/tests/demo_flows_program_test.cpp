@@ -242,6 +242,26 @@ TEST_F(DemoFlows, PetCareStopsAtItsBounds) {
   EXPECT_EQ(store().pet_homes[friend_home].today.visit, visits + 1);
 }
 
+// Each greeting spends one of the day's: the home that follows shows one fewer left, down to
+// none; past the last the pet answers with its canned line and the count stays at none.
+TEST_F(DemoFlows, AGreetingSpendsOneOfTheDays) {
+  update([](Store& s) { s.get_pet(std::nullopt); });
+  ASSERT_TRUE(wait_until([&] { return store().pet_homes.contains("u-demo") && store().pet_homes["u-demo"].pet; }));
+  const uint32_t left = store().pet_homes["u-demo"].hiLeft;
+  ASSERT_GT(left, 0u);
+  for (uint32_t n = left; n > 0; --n) {
+    update([](Store& s) { s.greet_pet(); });
+    ASSERT_TRUE(wait_until([&] { return store().pet_homes["u-demo"].hiLeft == n - 1; }))
+        << "the greetings left stayed at " << store().pet_homes["u-demo"].hiLeft;
+    ASSERT_TRUE(store().pet_greeting && !store().pet_greeting->pending && store().pet_greeting->text);
+  }
+  update([](Store& s) { s.greet_pet(); });
+  ASSERT_TRUE(wait_until([&] { return store().pet_error.has_value(); })) << "a greeting past the day's was answered";
+  EXPECT_EQ(store().pet_error->first, "hi_wait");
+  EXPECT_TRUE(store().pet_greeting->canned);
+  EXPECT_EQ(store().pet_homes["u-demo"].hiLeft, 0u);
+}
+
 // Explore's search: the text typed and a topic with a country each get the directory entries
 // that match them, whose member counts agree with their member lists.
 TEST_F(DemoFlows, TheDirectoryAnswersTheSearchAndTheFilters) {

@@ -1021,6 +1021,7 @@ def user_actions_demo(session, communities, welcome, roster_of):
     # The pet homes: feeding and petting change the home the next state shows.
     pet_rule = next(r for r in session["on"] if r["on"] == "pet:get")
     state["pets"] = {h["owner"]: h for h in pet_rule["send"]}
+    home_of_me = state["pets"][ME]
     # Needs run from 0 to 100, food from 0 to the home's capacity and today's points up to the
     # day's cap; a pat is one a day per home. What would pass a bound is refused with its code.
     home = f"pets.{ME}"
@@ -1045,6 +1046,16 @@ def user_actions_demo(session, communities, welcome, roster_of):
         {"on": "pet:care", "if": "$pets.:id.egg", "send": error("egg_wait")},
     ]
     pet_rule["send"] = [f"{{{{=$pets.{h['owner']}}}}}" for h in pet_rule["send"]]
+    # A greeting spends one of the day's; the home that follows shows the ones left, and past
+    # the last the pet answers with its canned line (that refusal comes first, so the greeting
+    # that spends the last one is not refused too).
+    at = next(i for i, r in enumerate(session["on"]) if r["on"] == "pet:hi")
+    hi = session["on"][at]
+    hi.update({"if": f"${home}.pet", "reached": {f"${home}.hiLeft": 1},
+               "do": [{"add": f"{home}.hiLeft", "by": -1, "min": 0, "max": home_of_me["hiLeft"]}],
+               "send": [hi["send"], f"{{{{=${home}}}}}"]})
+    session["on"].insert(at, {"on": "pet:hi", "if": f"${home}.pet", "below": {f"${home}.hiLeft": 1},
+                              "send": error("hi_wait")})
 
     # Friend requests: accepted (the friend's card kept from the request) or refused.
     state["people"] = {p["id"]: {"id": p["id"], "name": p["name"], "photo": p["photo"]} for p in PEOPLE}
