@@ -1136,13 +1136,15 @@ def as_the_user(session):
         items = v.items() if isinstance(v, dict) else enumerate(v) if isinstance(v, list) else ()
         for k, x in items:
             yield from paths(x, at + [str(k)])
+    records = dict(session["state"])
+    # The scripted card until a hello names another, so an answer before any hello names it too.
+    session["state"]["me"] = dict(scripted, id=ME)
     hello = next(r for r in session["on"] if r["on"] == "hello")
     hello["do"] = [
-        {"set": "me", "to": dict(scripted, id=ME)},
         {"set": "me.name", "to": "{{user.name}}", "if": "user.name"},
         {"set": "me.photo", "to": "{{user.photo}}", "if": "user.photo"},
         {"set": "me.photo", "to": "", "if": "user", "unless": "user.photo"},
-    ] + [{"set": ".".join(at + [k]), "to": card[k]} for at in paths(session["state"], []) for k in card] + hello["do"]
+    ] + [{"set": ".".join(at + [k]), "to": card[k]} for at in paths(records, []) for k in card] + hello["do"]
 
 
 def main():
