@@ -399,7 +399,11 @@ TEST_F(FreshDemo, TheTypedNameSurvivesTheWelcome) {
 TEST_F(FreshDemo, TheUsersOwnRowsCarryTheTypedName) {
   update([](Store& s) { s.setup_account("Joana Digitada", std::nullopt, std::nullopt); });
   ASSERT_TRUE(wait_until([&] { return store().gateway_state == GatewayState::ready && !store().communities.empty(); }));
-  const std::string id = store().communities.front().id;
+  // One of the session's own, not a built-in official community.
+  std::string id;
+  for (const auto& c : store().communities)
+    if (c.hosted && id.empty()) id = c.id;
+  ASSERT_FALSE(id.empty());
   update([&](Store& s) {
     s.list_members(id, "");
     s.load_members_page(id, 0, 99);
@@ -407,7 +411,7 @@ TEST_F(FreshDemo, TheUsersOwnRowsCarryTheTypedName) {
   });
   ASSERT_TRUE(wait_until([&] {
     return !store().community_members[id].empty() && store().rosters[id].loaded && store().mural.walls[id].loaded;
-  }));
+  })) << id;
   auto own = [](const auto& rows) {
     auto it = std::find_if(rows.begin(), rows.end(), [](const auto& r) { return r.id == "u-demo"; });
     return it == rows.end() ? std::string("(no row)") : it->name;
