@@ -114,8 +114,9 @@ TEST_F(DemoFlows, APollVoteMovesItsTotals) {
   EXPECT_TRUE(wait_shown("poll-p-" + before.id + "-2"));
 }
 
-// A paid community of the directory: the checkout opens the payment page, the purchase state
-// that follows lists the subscription, and the program joins the community it covers.
+// A paid community of the directory: a join without a subscription is refused for want of one;
+// the checkout opens the payment page, the purchase state that follows lists the
+// subscription, and the program joins the community it covers.
 TEST_F(DemoFlows, ASubscriptionBoughtJoinsItsCommunity) {
   gui::UrlCapture browser;
   update([](Store& s) { s.search_directory(); });
@@ -124,6 +125,11 @@ TEST_F(DemoFlows, ASubscriptionBoughtJoinsItsCommunity) {
     return std::any_of(d.begin(), d.end(), [](const auto& c) { return c.id == "rust-br"; });
   })) << "Explore listed no directory";
   ASSERT_TRUE(store().purchases.on);
+  update([](Store& s) { s.join_community("rust-br"); });
+  ASSERT_TRUE(wait_until([&] { return store().subscription_required.contains("rust-br"); }))
+      << "a join without a subscription was not refused";
+  advance(200ms);
+  EXPECT_FALSE(member_of("rust-br"));
   update([](Store& s) { store::checkout(s, "community_sub", "rust-br"); });
   ASSERT_TRUE(wait_until([&] { return member_of("rust-br"); })) << "the subscription did not join its community";
   const auto& owned = store().account_io.market.entitlements;
@@ -236,6 +242,26 @@ TEST_F(DemoFlows, PetCareStopsAtItsBounds) {
   EXPECT_EQ(store().pet_homes[friend_home].today.visit, visits + 1);
 }
 
+// Each greeting spends one of the day's: the home that follows shows one fewer left, down to
+// none; past the last the pet answers with its canned line and the count stays at none.
+TEST_F(DemoFlows, AGreetingSpendsOneOfTheDays) {
+  update([](Store& s) { s.get_pet(std::nullopt); });
+  ASSERT_TRUE(wait_until([&] { return store().pet_homes.contains("u-demo") && store().pet_homes["u-demo"].pet; }));
+  const uint32_t left = store().pet_homes["u-demo"].hiLeft;
+  ASSERT_GT(left, 0u);
+  for (uint32_t n = left; n > 0; --n) {
+    update([](Store& s) { s.greet_pet(); });
+    ASSERT_TRUE(wait_until([&] { return store().pet_homes["u-demo"].hiLeft == n - 1; }))
+        << "the greetings left stayed at " << store().pet_homes["u-demo"].hiLeft;
+    ASSERT_TRUE(store().pet_greeting && !store().pet_greeting->pending && store().pet_greeting->text);
+  }
+  update([](Store& s) { s.greet_pet(); });
+  ASSERT_TRUE(wait_until([&] { return store().pet_error.has_value(); })) << "a greeting past the day's was answered";
+  EXPECT_EQ(store().pet_error->first, "hi_wait");
+  EXPECT_TRUE(store().pet_greeting->canned);
+  EXPECT_EQ(store().pet_homes["u-demo"].hiLeft, 0u);
+}
+
 // Explore's search: the text typed and a topic with a country each get the directory entries
 // that match them, whose member counts agree with their member lists.
 TEST_F(DemoFlows, TheDirectoryAnswersTheSearchAndTheFilters) {
@@ -308,6 +334,32 @@ TEST_F(DemoFlows, ACreatedCommunityAnswersItsMembersAfterwards) {
   ASSERT_TRUE(wait_until(has_channel)) << "the new channel never showed in the community";
 }
 
+// A channel added to a community of the welcome comes back with the community, where the user
+// owns it and where the user is one of its admins.
+TEST_F(DemoFlows, AChannelAddedToACommunityTheUserRunsShows) {
+  std::string owned, run;
+  for (const auto& c : store().communities) {
+    if (!c.hosted) continue;
+    if (owned.empty() && c.owner == "u-demo") owned = c.id;
+    if (run.empty() && c.owner != "u-demo" && c.role_of("u-demo") == store::RoleLevel::admin) run = c.id;
+  }
+  ASSERT_FALSE(owned.empty());
+  ASSERT_FALSE(run.empty());
+  for (const auto& [id, voice] : {std::pair{owned, false}, std::pair{run, true}}) {
+    const std::string name = voice ? "Ensaio aberto" : "anuncios";
+    update([&](Store& s) { s.create_channel(id, name, voice, 8); });
+    auto added = [&]() -> const records::RelayChannel* {
+      for (const auto& c : store().frames.communities)
+        if (c.id == id)
+          for (const auto& ch : c.channels)
+            if (ch.name == name) return &ch;
+      return nullptr;
+    };
+    ASSERT_TRUE(wait_until([&] { return added() != nullptr; })) << "no channel came back in " << id;
+    EXPECT_EQ(added()->kind, voice ? "voice" : "text") << id;
+  }
+}
+
 // An event created in a community comes back with its own id, the title and the length asked.
 TEST_F(DemoFlows, ACreatedEventKeepsItsTitleAndLength) {
   const std::string community = store().communities.front().id;
@@ -340,6 +392,49 @@ TEST_F(FreshDemo, TheTypedNameSurvivesTheWelcome) {
   ASSERT_TRUE(store().me);
   EXPECT_EQ(store().me->name, "Joana Digitada");
   EXPECT_TRUE(wait_text("Joana Digitada"));
+}
+
+// Wherever the session shows the user (the member list, the member panel's roster, the author
+// of a wall post and of a comment), the row reads the name typed at the sign-up.
+TEST_F(FreshDemo, TheUsersOwnRowsCarryTheTypedName) {
+  update([](Store& s) { s.setup_account("Joana Digitada", std::nullopt, std::nullopt); });
+  ASSERT_TRUE(wait_until([&] { return store().gateway_state == GatewayState::ready && !store().communities.empty(); }));
+  // One of the session's own, not a built-in official community.
+  std::string id;
+  for (const auto& c : store().communities)
+    if (c.hosted && id.empty()) id = c.id;
+  ASSERT_FALSE(id.empty());
+  update([&](Store& s) {
+    s.list_members(id, "");
+    s.load_members_page(id, 0, 99);
+    s.list_posts(id, "", false);
+  });
+  ASSERT_TRUE(wait_until([&] {
+    return !store().community_members[id].empty() && store().rosters[id].loaded && store().mural.walls[id].loaded;
+  })) << id;
+  auto own = [](const auto& rows) {
+    auto it = std::find_if(rows.begin(), rows.end(), [](const auto& r) { return r.id == "u-demo"; });
+    return it == rows.end() ? std::string("(no row)") : it->name;
+  };
+  EXPECT_EQ(own(store().community_members[id]), "Joana Digitada");
+  std::vector<records::MemberRow> roster;
+  for (const auto& [at, row] : store().rosters[id].rows) roster.push_back(row);
+  EXPECT_EQ(own(roster), "Joana Digitada");
+
+  update([&](Store& s) { s.create_post(id, "", "Cheguei agora!", "", false, {}); });
+  const auto& posts = store().mural.walls[id].posts;
+  auto find = [&] {
+    return std::find_if(posts.begin(), posts.end(), [](const auto& p) { return p.text == "Cheguei agora!"; });
+  };
+  ASSERT_TRUE(wait_until([&] { return find() != posts.end(); }));
+  EXPECT_EQ(find()->name, "Joana Digitada");
+  const std::string post = find()->id;
+  update([&](Store& s) {
+    s.list_comments(id, post);
+    s.create_comment(id, post, "Oi, gente!");
+  });
+  ASSERT_TRUE(wait_until([&] { return !store().mural.comments[post].empty(); }));
+  EXPECT_EQ(store().mural.comments[post].back().name, "Joana Digitada");
 }
 
 // Two runs of the program on one data folder, as `DEMO_FRESH=1 DEMO_DATA=DIR` twice: the

@@ -860,14 +860,18 @@ def user_actions_demo(session, communities, welcome, roster_of):
     state["communities"] = {}
     session["on"].append({"on": "community:create", "do": [{"set": "communities." + cid, "to": created}],
                           "send": [{"t": "community", "community": created}, {"t": "community:created", "id": cid}]})
-    # A channel added to one of them: the community as it now stands.
-    for kind, cat in (("text", "cat-texto"), ("voice", "cat-voz")):
-        channel = {"id": "{{id}}/ch-{{@id}}", "name": "{{name}}", "kind": kind, "cat": "{{id}}/" + cat}
-        if kind == "voice":
-            channel["limit"] = "{{=limit}}"
-        session["on"].append({"on": "channel:create", "when": {"kind": kind}, "if": "$communities.:id",
-                              "do": [{"push": "communities.:id.channels", "value": channel}],
-                              "send": {"t": "community", "community": "{{=$communities.:id}}"}})
+    # A channel added to one of them, or to a community of the welcome the user owns or runs as
+    # an admin (those are kept apart: the welcome answers their lookups and lists): the
+    # community as it now stands. Moderators and members may not add channels.
+    state["managed"] = {c["id"]: c for c in communities if c["owner"] == ME or c["roles"].get(ME) in ("owner", "admin")}
+    for table in ("communities", "managed"):
+        for kind, cat in (("text", "cat-texto"), ("voice", "cat-voz")):
+            channel = {"id": "{{id}}/ch-{{@id}}", "name": "{{name}}", "kind": kind, "cat": "{{id}}/" + cat}
+            if kind == "voice":
+                channel["limit"] = "{{=limit}}"
+            session["on"].append({"on": "channel:create", "when": {"kind": kind}, "if": f"${table}.:id",
+                                  "do": [{"push": f"{table}.:id.channels", "value": channel}],
+                                  "send": {"t": "community", "community": f"{{{{=${table}.:id}}}}"}})
     directory = session["explore"]["communities"]
     state["directory"], state["invites"] = {}, {}
     for i, entry in enumerate(directory):
@@ -921,11 +925,21 @@ def user_actions_demo(session, communities, welcome, roster_of):
          "send": {"t": "community:request-cancelled", "id": "{{id}}"}},
     ]
     state["expired"] = {"RustNordeste": True}
+    state["paid"] = {cid: True for cid, record in state["directory"].items() if record["access"] == "paid"}
+    state["subscribed"] = {}
     session["on"] += [
-        {"on": "community:join", "if": "$directory.:id", "unless": "$joined.:id", "do": join("directory.:id", ":id"),
-         "send": [{"t": "community", "community": "{{=$directory.:id}}"}, {"t": "community:joined", "id": "{{id}}"}]},
+        # A member joining again is told so first: the rules after it see the join they make.
         {"on": "community:join", "if": ["$directory.:id", "$joined.:id"],
          "send": [{"t": "community", "community": "{{=$directory.:id}}"}, {"t": "community:joined", "id": "{{id}}"}]},
+        {"on": "community:join", "if": "$directory.:id", "unless": ["$joined.:id", "$paid.:id"],
+         "do": join("directory.:id", ":id"),
+         "send": [{"t": "community", "community": "{{=$directory.:id}}"}, {"t": "community:joined", "id": "{{id}}"}]},
+        # A paid community takes its subscribers; anyone else is refused for want of one.
+        {"on": "community:join", "if": ["$directory.:id", "$paid.:id", "$subscribed.:id"], "unless": "$joined.:id",
+         "do": join("directory.:id", ":id"),
+         "send": [{"t": "community", "community": "{{=$directory.:id}}"}, {"t": "community:joined", "id": "{{id}}"}]},
+        {"on": "community:join", "if": ["$directory.:id", "$paid.:id"], "unless": ["$subscribed.:id", "$joined.:id"],
+         "send": {"t": "fanu:denied", "kind": "community_sub", "ref": "{{id}}"}},
         {"on": "community:join", "if": "$communities.:id",
          "send": [{"t": "community", "community": "{{=$communities.:id}}"}, {"t": "community:joined", "id": "{{id}}"}]},
         # A community the server does not know: the refusal's own reason, worded as an unknown code.
@@ -945,8 +959,8 @@ def user_actions_demo(session, communities, welcome, roster_of):
     session["http"].append({"method": "GET", "path": "/pagamento", "status": 200, "content_type": "text/html",
                             "body": "<html><body><h1>Pagamento aprovado</h1><p>Pode voltar para o app.</p></body></html>"})
     session["on"].append({"on": "fanu:checkout", "when": {"kind": "community_sub"},
-                          "do": [{"push": "fanu.entitlements",
-                                                          "value": {"kind": "{{kind}}", "ref": "{{ref}}"}}],
+                          "do": [{"push": "fanu.entitlements", "value": {"kind": "{{kind}}", "ref": "{{ref}}"}},
+                                 {"set": "subscribed.:ref", "to": True}],
                           "send": [{"t": "fanu:checkout", "kind": "{{kind}}", "ref": "{{ref}}",
                                     "url": "{{@base}}/pagamento?ref={{ref}}"},
                                    {"t": "fanu:state", "on": True, "entitlements": "{{=$fanu.entitlements}}"}]})
@@ -1007,6 +1021,7 @@ def user_actions_demo(session, communities, welcome, roster_of):
     # The pet homes: feeding and petting change the home the next state shows.
     pet_rule = next(r for r in session["on"] if r["on"] == "pet:get")
     state["pets"] = {h["owner"]: h for h in pet_rule["send"]}
+    home_of_me = state["pets"][ME]
     # Needs run from 0 to 100, food from 0 to the home's capacity and today's points up to the
     # day's cap; a pat is one a day per home. What would pass a bound is refused with its code.
     home = f"pets.{ME}"
@@ -1031,6 +1046,16 @@ def user_actions_demo(session, communities, welcome, roster_of):
         {"on": "pet:care", "if": "$pets.:id.egg", "send": error("egg_wait")},
     ]
     pet_rule["send"] = [f"{{{{=$pets.{h['owner']}}}}}" for h in pet_rule["send"]]
+    # A greeting spends one of the day's; the home that follows shows the ones left, and past
+    # the last the pet answers with its canned line (that refusal comes first, so the greeting
+    # that spends the last one is not refused too).
+    at = next(i for i, r in enumerate(session["on"]) if r["on"] == "pet:hi")
+    hi = session["on"][at]
+    hi.update({"if": f"${home}.pet", "reached": {f"${home}.hiLeft": 1},
+               "do": [{"add": f"{home}.hiLeft", "by": -1, "min": 0, "max": home_of_me["hiLeft"]}],
+               "send": [hi["send"], f"{{{{=${home}}}}}"]})
+    session["on"].insert(at, {"on": "pet:hi", "if": f"${home}.pet", "below": {f"${home}.hiLeft": 1},
+                              "send": error("hi_wait")})
 
     # Friend requests: accepted (the friend's card kept from the request) or refused.
     state["people"] = {p["id"]: {"id": p["id"], "name": p["name"], "photo": p["photo"]} for p in PEOPLE}
@@ -1072,6 +1097,55 @@ def user_actions_demo(session, communities, welcome, roster_of):
     session["on"].append({"on": "event:create", "send": [{"t": "event", "id": "{{id}}", "event": event},
                                                          {"t": "event:created", "id": "{{id}}",
                                                           "eid": "ev-n{{@id}}", "ref": "{{ref}}"}]})
+
+def as_the_user(session):
+    """The user's own card wherever the session shows it (member lists and rosters, wall posts and
+    comments, chat echoes, projects, bans): the name and photo of the identity the hello names,
+    so a fresh sign-up reads as the name typed, not the scripted one. Replies and changes are
+    templates and name the card the hello keeps in the state; the state's own records of the user
+    take the card when the hello comes."""
+    scripted = {"name": "Luana Pereira", "photo": "avatar:7"}
+    card = {"name": "{{$me.name}}", "photo": "{{$me.photo}}"}
+
+    def mine(v):
+        return isinstance(v, dict) and ME in (v.get("id"), v.get("author")) and v.get("name") == scripted["name"]
+
+    def walk(v):
+        if isinstance(v, dict):
+            v = {k: walk(x) for k, x in v.items()}
+            if mine(v):
+                v.update({k: card[k] for k in card if v.get(k) == scripted[k]})
+            if v.get("byName") == scripted["name"]:
+                v["byName"] = card["name"]
+            return v
+        if isinstance(v, list):
+            return [walk(x) for x in v]
+        return v
+
+    for rule in session["on"]:
+        if "send" in rule:
+            rule["send"] = walk(rule["send"])
+        for c in rule.get("do", []):
+            for key in ("to", "value"):
+                if key in c:
+                    c[key] = walk(c[key])
+
+    def paths(v, at):
+        if mine(v):
+            yield at
+        items = v.items() if isinstance(v, dict) else enumerate(v) if isinstance(v, list) else ()
+        for k, x in items:
+            yield from paths(x, at + [str(k)])
+    records = dict(session["state"])
+    # The scripted card until a hello names another, so an answer before any hello names it too.
+    session["state"]["me"] = dict(scripted, id=ME)
+    hello = next(r for r in session["on"] if r["on"] == "hello")
+    hello["do"] = [
+        {"set": "me.name", "to": "{{user.name}}", "if": "user.name"},
+        {"set": "me.photo", "to": "{{user.photo}}", "if": "user.photo"},
+        {"set": "me.photo", "to": "", "if": "user", "unless": "user.photo"},
+    ] + [{"set": ".".join(at + [k]), "to": card[k]} for at in paths(records, []) for k in card] + hello["do"]
+
 
 def main():
     communities = [community(i + 1, spec) for i, spec in enumerate(COMMUNITIES)]
@@ -1310,6 +1384,7 @@ def main():
     explore_demo(session, communities, rank)
     ads_editor_demo(session, communities)
     user_actions_demo(session, communities, welcome, roster_of)
+    as_the_user(session)
     json.dump(relative_times(session), sys.stdout, ensure_ascii=False, separators=(",", ":"))
     sys.stdout.write("\n")
 
