@@ -587,7 +587,7 @@ TEST_F(PetsTest, TheDemoSessionsSpritesAreServedByTheFakeBackend) {
   EXPECT_FALSE(shows("pet-card-placeholder"));
   std::set<std::string> fetched;
   for (const auto& r : backend->requests()) fetched.insert(r.target);
-  EXPECT_TRUE(fetched.contains("/pets/sprite/idle.png")) << "the frame of the mood \"feliz\"";
+  EXPECT_TRUE(fetched.contains("/pets/sprite/happy.png")) << "the frame of the mood \"happy\"";
   std::filesystem::remove_all(fs_dir);
 }
 

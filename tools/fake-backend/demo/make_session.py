@@ -1212,10 +1212,10 @@ def main():
                "projects": [{"id": f"{i:016x}", "name": n, "owner": PEOPLE[i]["id"]} for i, n in
                             enumerate(["Mapa das feiras livres", "Bot de previsão de ondas", "Catálogo de sementes"])],
                "ads": {"sell": False, "items": [{"id": "ad-1", "title": "Curso de violão em Olinda"}]},
-               "pet": {"kind": "gato", "name": "Paçoca", "mood": "feliz"}}
+               "pet": {"kind": "gato", "name": "Paçoca", "mood": "happy"}}
     pet = {"id": "pet-1", "owner": ME, "species": {"id": "gato", "name": {"pt": "Gato-do-mato", "en": "Margay"},
                                                     "type": "mata"},
-           "mood": "feliz", "level": 3, "days": 12, "needs": {"hunger": 62, "happy": 80, "energy": 55, "bond": 70}}
+           "mood": "happy", "level": 3, "days": 12, "needs": {"hunger": 62, "happy": 80, "energy": 55, "bond": 70}}
     # --- pets: sprite frames for each mood and "blink" (drawn by the page shots and served under the
     # allow-listed maker domain), a look, a memorial ---
     pet["art"] = {f: "{{@base}}" + sprite_path(f) for f in SPRITE_FRAMES}
@@ -1345,7 +1345,7 @@ def main():
             {"on": "hello", "send": [welcome, {"t": "unread", "channels": unread}]},
             # Every home at once: the store files each under its owner.
             {"on": "pet:get", "send": [home, visit_home, egg_home]},
-            {"on": "pet:hi", "send": {"t": "pet:hi", "owner": ME, "mood": "feliz", "text": "Miau! Que bom te ver.",
+            {"on": "pet:hi", "send": {"t": "pet:hi", "owner": ME, "mood": "happy", "text": "Miau! Que bom te ver.",
                                       "pending": False}},
             *({"on": "members:list", "when": {"id": c["id"]}, "send": members_page(c)} for c in communities),
             {"on": "members:page", "send": rosters},

@@ -114,6 +114,15 @@ void window_focused(demo::Demo& d) {
   }
 }
 
+// The sprites of the home the store holds for `owner`, as the backend would serve them.
+void serve_home(demo::Demo& d, const std::string& owner) {
+  const auto& homes = d.store().pet_homes;
+  if (auto it = homes.find(owner); it != homes.end()) {
+    if (it->second.pet) serve_frames(d, *it->second.pet);
+    for (const auto& m : it->second.memorials) serve_frames(d, m);
+  }
+}
+
 void apply_home(demo::Demo& d, json::object extra, std::string owner = {}) {
   const std::string me = d.store().me->id;
   json::object f{{"t", "pet:state"}, {"owner", owner.empty() ? me : owner}, {"self", owner.empty()},
@@ -122,11 +131,7 @@ void apply_home(demo::Demo& d, json::object extra, std::string owner = {}) {
   for (auto& [k, v] : extra) f[k] = v;
   window_focused(d);
   d.update([&](Store& s) { s.handle_frame(json::value(f)); });
-  const auto& homes = d.store().pet_homes;
-  if (auto it = homes.find(owner.empty() ? me : owner); it != homes.end()) {
-    if (it->second.pet) serve_frames(d, *it->second.pet);
-    for (const auto& m : it->second.memorials) serve_frames(d, m);
-  }
+  serve_home(d, owner.empty() ? me : owner);
 }
 
 // The pet home of `owner`, with `inside` in it.
@@ -180,7 +185,9 @@ void add_pets_shots(ShotList& list) {
                     paths::reveal(d, "pet-scroll", "pet-vac-plus");
                     for (int i = 0; i < 3; ++i) paths::click(d, "pet-vac-plus", 100ms);
                     paths::reveal(d, "pet-scroll", "pet-hi");
-                    paths::click(d, "pet-hi");  // the server's "pet:hi" answers it
+                    // The server's "pet:hi" answers it with the home it keeps (one greeting fewer).
+                    paths::click(d, "pet-hi", 300ms);
+                    serve_home(d, d.store().me->id);
                   }, 1700ms, {}, [](demo::Demo& d) {
                     std::string missing = paths::modal("pet", "pet-greeting")(d);
                     return missing.empty() ? paths::shows_text("3 dias")(d) : missing;
