@@ -24,51 +24,59 @@ int backdrop_reach(float radius, float scale) {
   const int reach = 3 * std::min(box_radius(r / float(down)), 128);
   return down > 1 ? (reach + 3) * down : reach;
 }
-void blur_image_scalar(QImage& img, float radius, bool extend_edges) {
+namespace {
+using Pixels = std::unique_ptr<uint32_t[]>;
+
+// The set-up and copy both blurs share: `passes(a, b, w, h, r)` starts from the pixels in `a`,
+// may use `b` as scratch, and leaves the blurred pixels in `a`.
+template <class Passes>
+void blur_pixels(QImage& img, float radius, Passes passes) {
   if (radius <= 0 || img.isNull()) return;
   if (img.format() != QImage::Format_ARGB32_Premultiplied)
     img = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  int w = img.width(), h = img.height();
-  const int r = box_radius(radius);
+  const int w = img.width(), h = img.height();
   // Left uninitialised: every pass writes all of its output.
-  std::unique_ptr<uint32_t[]> a(new uint32_t[size_t(w) * h]), b(new uint32_t[size_t(w) * h]);
+  Pixels a(new uint32_t[size_t(w) * h]), b(new uint32_t[size_t(w) * h]);
   for (int y = 0; y < h; ++y) std::memcpy(&a[size_t(y) * w], img.constScanLine(y), size_t(w) * 4);
-  for (int i = 0; i < 3; ++i) {
-    box_blur_h(a.get(), b.get(), w, h, r, extend_edges);
+  passes(a, b, w, h, box_radius(radius));
+  for (int y = 0; y < h; ++y) std::memcpy(img.scanLine(y), &a[size_t(y) * w], size_t(w) * 4);
+}
+}  // namespace
+
+void blur_image_scalar(QImage& img, float radius, bool extend_edges) {
+  blur_pixels(img, radius, [extend_edges](Pixels& a, Pixels& b, int w, int h, int r) {
+    for (int i = 0; i < 3; ++i) {
+      box_blur_h(a.get(), b.get(), w, h, r, extend_edges);
+      a.swap(b);
+    }
+    transpose(a.get(), b.get(), w, h);
     a.swap(b);
-  }
-  transpose(a.get(), b.get(), w, h);
-  a.swap(b);
-  for (int i = 0; i < 3; ++i) {
-    box_blur_h(a.get(), b.get(), h, w, r, extend_edges);
+    for (int i = 0; i < 3; ++i) {
+      box_blur_h(a.get(), b.get(), h, w, r, extend_edges);
+      a.swap(b);
+    }
+    transpose(a.get(), b.get(), h, w);
     a.swap(b);
-  }
-  transpose(a.get(), b.get(), h, w);
-  for (int y = 0; y < h; ++y) std::memcpy(img.scanLine(y), &b[size_t(y) * w], size_t(w) * 4);
+  });
 }
 
 void blur_image(QImage& img, float radius, bool extend_edges) {
 #if defined(__SSE2__)
-  if (radius <= 0 || img.isNull()) return;
-  if (img.format() != QImage::Format_ARGB32_Premultiplied)
-    img = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  int w = img.width(), h = img.height();
-  const int r = box_radius(radius);
-  std::unique_ptr<uint32_t[]> a(new uint32_t[size_t(w) * h]), b(new uint32_t[size_t(w) * h]);
-  for (int y = 0; y < h; ++y) std::memcpy(&b[size_t(y) * w], img.constScanLine(y), size_t(w) * 4);
-  // The passes along rows run down the columns of the transposed image, four pixels at once.
-  transpose(b.get(), a.get(), w, h);
-  for (int i = 0; i < 3; ++i) {
-    box_blur_v(a.get(), b.get(), h, w, r, extend_edges);
+  blur_pixels(img, radius, [extend_edges](Pixels& a, Pixels& b, int w, int h, int r) {
+    // The passes along rows run down the columns of the transposed image, four pixels at once.
+    transpose(a.get(), b.get(), w, h);
     a.swap(b);
-  }
-  transpose(a.get(), b.get(), h, w);
-  a.swap(b);
-  for (int i = 0; i < 3; ++i) {
-    box_blur_v(a.get(), b.get(), w, h, r, extend_edges);
+    for (int i = 0; i < 3; ++i) {
+      box_blur_v(a.get(), b.get(), h, w, r, extend_edges);
+      a.swap(b);
+    }
+    transpose(a.get(), b.get(), h, w);
     a.swap(b);
-  }
-  for (int y = 0; y < h; ++y) std::memcpy(img.scanLine(y), &a[size_t(y) * w], size_t(w) * 4);
+    for (int i = 0; i < 3; ++i) {
+      box_blur_v(a.get(), b.get(), w, h, r, extend_edges);
+      a.swap(b);
+    }
+  });
 #else
   blur_image_scalar(img, radius, extend_edges);
 #endif

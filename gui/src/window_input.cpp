@@ -43,6 +43,27 @@ using Direct = detail::DirectPaint;
 
 namespace {
 
+// A press or release goes first to the elements that listen for one outside them and are not
+// under the pointer, then to the hovered elements' capture listeners outermost first and their
+// bubble listeners innermost first, until one stops it.
+template <class Event, class Outside, class Phased>
+void dispatch_pointer(const Event& e, const std::vector<HitArea>& hits, const std::vector<size_t>& hovered,
+                      const std::unordered_set<uint64_t>& under, Outside Listeners::*outside,
+                      Phased Listeners::*phased, bool& propagate, Window& w, App& a) {
+  for (const HitArea& h : hits)
+    if (h.div && !(h.div->listeners().*outside).empty() && !under.count(h.frame_id))
+      for (auto& f : h.div->listeners().*outside) f(e, w, a);
+  propagate = true;
+  for (size_t k = hovered.size(); k-- > 0 && propagate;)
+    if (auto* d = hits[hovered[k]].div)
+      for (auto& l : d->listeners().*phased)
+        if (propagate && l.phase == DispatchPhase::Capture && (!l.button || *l.button == e.button)) l.fn(e, w, a);
+  for (size_t k = 0; k < hovered.size() && propagate; ++k)
+    if (auto* d = hits[hovered[k]].div)
+      for (auto& l : d->listeners().*phased)
+        if (propagate && l.phase == DispatchPhase::Bubble && (!l.button || *l.button == e.button)) l.fn(e, w, a);
+}
+
 void end_wheel_hold(const Window* w) {
   Pacing& p = pacing(w);
   if (!p.wheel_hold) return;
@@ -398,18 +419,7 @@ void Window::dispatch_mouse_down(const MouseDownEvent& in) {
   const uint64_t requests_before = focus_requests;
   app_.batch([&](App& a) {
     // Press outside runs first, before any click or press handler.
-    for (const HitArea& h : hits_)
-      if (h.div && !h.div->listeners().down_out.empty() && !under.count(h.frame_id))
-        for (auto& f : h.div->listeners().down_out) f(e, *this, a);
-    propagate_ = true;
-    for (size_t k = hovered.size(); k-- > 0 && propagate_;)
-      if (auto* d = hits_[hovered[k]].div)
-        for (auto& l : d->listeners().down)
-          if (propagate_ && l.phase == DispatchPhase::Capture && (!l.button || *l.button == e.button)) l.fn(e, *this, a);
-    for (size_t k = 0; k < hovered.size() && propagate_; ++k)
-      if (auto* d = hits_[hovered[k]].div)
-        for (auto& l : d->listeners().down)
-          if (propagate_ && l.phase == DispatchPhase::Bubble && (!l.button || *l.button == e.button)) l.fn(e, *this, a);
+    dispatch_pointer(e, hits_, hovered, under, &Listeners::down_out, &Listeners::down, propagate_, *this, a);
   });
   // The pressed element takes the focus unless a press listener gave it somewhere itself.
   if (focus_requests == requests_before)
@@ -472,18 +482,7 @@ void Window::dispatch_mouse_up(const MouseUpEvent& in) {
   std::unordered_set<uint64_t> under;
   for (size_t i : hovered) under.insert(hits_[i].frame_id);
   app_.batch([&](App& a) {
-    for (const HitArea& h : hits_)
-      if (h.div && !h.div->listeners().up_out.empty() && !under.count(h.frame_id))
-        for (auto& f : h.div->listeners().up_out) f(e, *this, a);
-    propagate_ = true;
-    for (size_t k = hovered.size(); k-- > 0 && propagate_;)
-      if (auto* d = hits_[hovered[k]].div)
-        for (auto& l : d->listeners().up)
-          if (propagate_ && l.phase == DispatchPhase::Capture && (!l.button || *l.button == e.button)) l.fn(e, *this, a);
-    for (size_t k = 0; k < hovered.size() && propagate_; ++k)
-      if (auto* d = hits_[hovered[k]].div)
-        for (auto& l : d->listeners().up)
-          if (propagate_ && l.phase == DispatchPhase::Bubble && (!l.button || *l.button == e.button)) l.fn(e, *this, a);
+    dispatch_pointer(e, hits_, hovered, under, &Listeners::up_out, &Listeners::up, propagate_, *this, a);
     // Clicks: pressed and released on the same element, innermost first.
     if (pressed_button_ == e.button) {
       ClickEvent c{e.button, press_position_, e.position, e.modifiers, click_count_, false};

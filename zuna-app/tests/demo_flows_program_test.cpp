@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 
 #include <fstream>
+#include <functional>
 
 #include "gui/src/url_capture.hpp"
 #include "zuna-app/src/conta/friend_requests.hpp"
@@ -36,6 +37,32 @@ class DemoFlows : public test::ProgramFixture {
   bool member_of(std::string_view id) {
     const store::Community* c = store().community(id);
     return c && std::find(c->members.begin(), c->members.end(), "u-demo") != c->members.end();
+  }
+  // The user's pet home as the pet page asks for it; false when it never came with a pet.
+  bool open_own_pet() {
+    update([](Store& s) { s.get_pet(std::nullopt); });
+    return wait_until([&] { return store().pet_homes.contains("u-demo") && own_home().pet; });
+  }
+  store::PetHome& own_home() { return store().pet_homes["u-demo"]; }
+  // Runs `step` once for each of the `left()` there are, waiting each time for the answer to
+  // take one off and for `each` to hold; false at the first answer that did not.
+  template <class Step, class Left>
+  bool spend_all(Step step, Left left, std::function<bool()> each = [] { return true; }) {
+    for (uint32_t n = left(); n > 0; --n) {
+      update(step);
+      if (!wait_until([&] { return left() == n - 1; }) || !each()) return false;
+    }
+    return true;
+  }
+  // The code `step` is refused with; empty when no refusal comes.
+  template <class Step>
+  std::string refusal(Step step) {
+    update([&](Store& s) {
+      s.pet_error.reset();
+      step(s);
+    });
+    if (!wait_until([&] { return store().pet_error.has_value(); })) return {};
+    return store().pet_error->first;
   }
   const store::Community* named(std::string_view name) {
     for (const auto& c : store().communities)
@@ -198,33 +225,26 @@ TEST_F(DemoFlows, FriendRequestsAreAcceptedAndRefused) {
 
 // Feeding the pet spends a portion and fills its hunger; the home the server sends shows it.
 TEST_F(DemoFlows, FeedingThePetChangesItsHome) {
-  update([](Store& s) { s.get_pet(std::nullopt); });
-  ASSERT_TRUE(wait_until([&] { return store().pet_homes.contains("u-demo") && store().pet_homes["u-demo"].pet; }));
-  const uint32_t food = store().pet_homes["u-demo"].food;
-  const float hunger = store().pet_homes["u-demo"].pet->needs.hunger;
+  ASSERT_TRUE(open_own_pet()) << "the pet home never came";
+  const uint32_t food = own_home().food;
+  const float hunger = own_home().pet->needs.hunger;
   update([](Store& s) { s.feed_pet(); });
-  ASSERT_TRUE(wait_until([&] { return store().pet_homes["u-demo"].food == food - 1; })) << "feeding got nothing";
-  EXPECT_GT(store().pet_homes["u-demo"].pet->needs.hunger, hunger);
+  ASSERT_TRUE(wait_until([&] { return own_home().food == food - 1; })) << "feeding got nothing";
+  EXPECT_GT(own_home().pet->needs.hunger, hunger);
 }
 
 // Feeding stops at the pet's bounds: the belly fills to 100 and no further, the food runs out
 // and the next feeding is refused for it; a second pat the same day is refused too.
 TEST_F(DemoFlows, PetCareStopsAtItsBounds) {
-  update([](Store& s) { s.get_pet(std::nullopt); });
-  ASSERT_TRUE(wait_until([&] { return store().pet_homes.contains("u-demo") && store().pet_homes["u-demo"].pet; }));
-  const uint32_t food = store().pet_homes["u-demo"].food;
-  ASSERT_GT(food, 0u);
-  for (uint32_t left = food; left > 0; --left) {
-    update([](Store& s) { s.feed_pet(); });
-    ASSERT_TRUE(wait_until([&] { return store().pet_homes["u-demo"].food == left - 1; })) << "feeding got nothing";
-  }
-  const auto& needs = store().pet_homes["u-demo"].pet->needs;
+  ASSERT_TRUE(open_own_pet()) << "the pet home never came";
+  ASSERT_GT(own_home().food, 0u);
+  const auto feed = [](Store& s) { s.feed_pet(); };
+  ASSERT_TRUE(spend_all(feed, [&] { return own_home().food; })) << "feeding got nothing";
+  const auto& needs = own_home().pet->needs;
   EXPECT_LE(needs.hunger, 100.f);
   EXPECT_LE(needs.energy, 100.f);
-  update([](Store& s) { s.feed_pet(); });
-  ASSERT_TRUE(wait_until([&] { return store().pet_error.has_value(); })) << "an empty larder was not refused";
-  EXPECT_EQ(store().pet_error->first, "no_food");
-  EXPECT_EQ(store().pet_homes["u-demo"].food, 0u);
+  EXPECT_EQ(refusal(feed), "no_food") << "an empty larder was not refused";
+  EXPECT_EQ(own_home().food, 0u);
 
   std::string friend_home;
   for (const auto& [owner, home] : store().pet_homes)
@@ -233,33 +253,22 @@ TEST_F(DemoFlows, PetCareStopsAtItsBounds) {
   const uint32_t visits = store().pet_homes[friend_home].today.visit;
   update([&](Store& s) { s.care_pet(friend_home); });
   ASSERT_TRUE(wait_until([&] { return store().pet_homes[friend_home].today.visit == visits + 1; }));
-  update([&](Store& s) {
-    s.pet_error.reset();
-    s.care_pet(friend_home);
-  });
-  ASSERT_TRUE(wait_until([&] { return store().pet_error.has_value(); })) << "a second pat was not refused";
-  EXPECT_EQ(store().pet_error->first, "cared_today");
+  EXPECT_EQ(refusal([&](Store& s) { s.care_pet(friend_home); }), "cared_today") << "a second pat was not refused";
   EXPECT_EQ(store().pet_homes[friend_home].today.visit, visits + 1);
 }
 
 // Each greeting spends one of the day's: the home that follows shows one fewer left, down to
 // none; past the last the pet answers with its canned line and the count stays at none.
 TEST_F(DemoFlows, AGreetingSpendsOneOfTheDays) {
-  update([](Store& s) { s.get_pet(std::nullopt); });
-  ASSERT_TRUE(wait_until([&] { return store().pet_homes.contains("u-demo") && store().pet_homes["u-demo"].pet; }));
-  const uint32_t left = store().pet_homes["u-demo"].hiLeft;
-  ASSERT_GT(left, 0u);
-  for (uint32_t n = left; n > 0; --n) {
-    update([](Store& s) { s.greet_pet(); });
-    ASSERT_TRUE(wait_until([&] { return store().pet_homes["u-demo"].hiLeft == n - 1; }))
-        << "the greetings left stayed at " << store().pet_homes["u-demo"].hiLeft;
-    ASSERT_TRUE(store().pet_greeting && !store().pet_greeting->pending && store().pet_greeting->text);
-  }
-  update([](Store& s) { s.greet_pet(); });
-  ASSERT_TRUE(wait_until([&] { return store().pet_error.has_value(); })) << "a greeting past the day's was answered";
-  EXPECT_EQ(store().pet_error->first, "hi_wait");
+  ASSERT_TRUE(open_own_pet()) << "the pet home never came";
+  ASSERT_GT(own_home().hiLeft, 0u);
+  const auto greet = [](Store& s) { s.greet_pet(); };
+  const auto answered = [&] { return store().pet_greeting && !store().pet_greeting->pending && store().pet_greeting->text; };
+  ASSERT_TRUE(spend_all(greet, [&] { return own_home().hiLeft; }, answered))
+      << "the greetings left stayed at " << own_home().hiLeft;
+  EXPECT_EQ(refusal(greet), "hi_wait") << "a greeting past the day's was answered";
   EXPECT_TRUE(store().pet_greeting->canned);
-  EXPECT_EQ(store().pet_homes["u-demo"].hiLeft, 0u);
+  EXPECT_EQ(own_home().hiLeft, 0u);
 }
 
 // Explore's search: the text typed and a topic with a country each get the directory entries

@@ -12,11 +12,7 @@
 
 #include "gui/src/app.hpp"
 #include "gui/src/element.hpp"
-
-namespace zuna {
-class Shell;
-class Store;
-}  // namespace zuna
+#include "zuna-app/src/shell/shell_fwd.hpp"
 
 namespace zuna::shell {
 

@@ -49,7 +49,7 @@ std::optional<gui::AnyElement> whats_new_card(Shell& shell, gui::Context<Shell>&
   gui::Div card = ui::glass_surface(gui::div().id("wn-card").w(px(360)).p(px(18)).rounded(18).flex_col())
                       .child(ui::title(en ? "What's new in Tavro Fanu." : "Novidades na Fanu.", 18))
                       .child(std::move(notes))
-                      .child(gui::div().mt(px(18)).flex().justify_end().child(
+                      .child(action_row(18).child(
                           ui::button("wn-ok", ui::ButtonKind::Light, std::string(texts::AccountTexts::for_language(en).got))
                               .h(px(34))
                               .px(px(16))
@@ -235,7 +235,7 @@ std::optional<gui::AnyElement> incoming_call_card(Shell& shell, gui::Context<She
                      with_store(core, a, [](Store& s) { answer_with_video(s); });
                    }));
   }
-  card.child(call_round_button("call-accept", "phone", gui::rgb(0x08ec63), true, en ? "Answer" : "Atender")
+  card.child(call_round_button("call-accept", "phone", gui::rgb(0x08ec63), true, std::string(texts::MainTexts::for_language(en).answer))
                  .on_click([core](const gui::ClickEvent&, gui::Window&, gui::App& a) {
                    with_store(core, a, [](Store& s) { s.accept_call(); });
                  }));
@@ -280,9 +280,8 @@ std::optional<gui::AnyElement> notice_toast(Shell& shell, gui::Context<Shell>&) 
   gui::Div card = gui::div()
                       .id("toast-" + sid)
                       .relative()
-                      .pt(px(14))
+                      .py(px(14))
                       .pr(px(40))
-                      .pb(px(14))
                       .pl(px(16))
                       .rounded(18)
                       .bg(gui::rgb(0x151413).alpha(0.72f))
@@ -331,16 +330,9 @@ std::optional<gui::AnyElement> notice_toast(Shell& shell, gui::Context<Shell>&) 
                       });
     card.child(gui::div().mt(px(10)).flex().child(std::move(button)));
   }
-  card.child(ui::tooltip(ui::icon_button("toast-x-" + sid, "x", gui::white().alpha(0.58f), 14)
-                             .absolute()
-                             .top(px(8))
-                             .right(px(8))
-                             .size(px(26)),
-                         en ? "Close" : "Fechar")
-                 .on_click([core, id](const gui::ClickEvent&, gui::Window& w, gui::App& a) {
-                   w.stop_propagation();
-                   with_store(core, a, [id](Store& s) { s.dismiss_notice(id); });
-                 }));
+  card.child(close_button(
+      ui::icon_button("toast-x-" + sid, "x", gui::white().alpha(0.58f), 14).absolute().top(px(8)).right(px(8)).size(px(26)),
+      en, [core, id](gui::Window&, gui::App& a) { with_store(core, a, [id](Store& s) { s.dismiss_notice(id); }); }));
   auto in = alert_entrance(std::move(card), "toast-in-" + sid);
   // At 56 px the toast lay over a ringing call card (16 px from the top, 82 px high) and its
   // close button over the card's decline button: while the card shows, the toast sits below it.

@@ -26,24 +26,9 @@ using namespace overlay_parts;
 // --- dialog frame ---
 
 gui::AnyElement dialog_frame(std::string id, float width, gui::AnyElement content, CloseAction close, bool english) {
-  auto close_button = ui::tooltip(ui::icon_button(id + "-x", "x", kMuted, 18).absolute().top(px(16)).right(px(16)),
-                                  english ? "Close" : "Fechar")
-                          .on_click([close](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
-                            w.stop_propagation();
-                            close(w, app);
-                          });
-  gui::Div card = stop_presses(gui::div()
-                                   .id(id + "-card")
-                                   .relative()
-                                   .w(px(width))
-                                   .p(px(26))
-                                   .rounded(24)
-                                   .bg(kCard)
-                                   .border_1()
-                                   .border_color(gui::white().alpha(0.10f))
-                                   .shadow({gui::black().alpha(0.60f), {0, 40}, 120}))
-                      .child(std::move(content))
-                      .child(std::move(close_button));
+  auto close_x = close_button(ui::icon_button(id + "-x", "x", kMuted, 18).absolute().top(px(16)).right(px(16)), english,
+                              close);
+  gui::Div card = dialog_card(id + "-card", width).relative().child(std::move(content)).child(std::move(close_x));
   auto entrance = ui::animated(id + "-in", ui::one_shot(std::chrono::milliseconds(350)),
                                [card = std::make_shared<gui::Div>(std::move(card))](float p) mutable {
                                  return gui::AnyElement(std::move(*card).opacity(p).mt(px(14 * (1 - p))));
@@ -107,11 +92,7 @@ std::optional<gui::AnyElement> invite_dialog(Shell& shell, gui::Context<Shell>& 
                      .font_weight(600)
                      .line_height(28)
                      .child(texts::join_community_prompt_text(name, lang)))
-          .child(gui::div()
-                     .mt(px(20))
-                     .flex()
-                     .justify_end()
-                     .gap(px(10))
+          .child(action_row(20, 10)
                      .child(ui::button("inv-no", ui::ButtonKind::Outline, st.english ? "Not now" : "Agora não")
                                 .on_click([dismiss](const gui::ClickEvent&, gui::Window& w, gui::App& app) { dismiss(w, app); }))
                      .child(ui::button("inv-yes", ui::ButtonKind::Primary, std::string(t.join_3))
@@ -166,15 +147,10 @@ std::optional<gui::AnyElement> verify_prompt(Shell& shell, gui::Context<Shell>& 
     } else {
       text = t.couldnt_verify_try_again;
     }
-    col.child(gui::div()
+    col.child(inset_well()
                   .id("vd-status")
                   .mt(px(12))
                   .py(px(10))
-                  .px(px(14))
-                  .rounded(12)
-                  .bg(gui::rgb(0x191918))
-                  .border_1()
-                  .border_color(gui::white().alpha(0.10f))
                   .text_size(13)
                   .line_height(19)
                   .child(std::string(text)));
@@ -189,11 +165,7 @@ std::optional<gui::AnyElement> verify_prompt(Shell& shell, gui::Context<Shell>& 
       store::with_account(s, [](account::AccountState& a, account::AccountHost& h) { account::start_verification(a, h); });
     });
   });
-  col.child(gui::div()
-                .mt(px(20))
-                .flex()
-                .justify_end()
-                .gap(px(10))
+  col.child(action_row(20, 10)
                 .child(ui::button("vd-later", ui::ButtonKind::Outline, std::string(t.later))
                            .on_click([dismiss](const gui::ClickEvent&, gui::Window& w, gui::App& app) { dismiss(w, app); }))
                 .child(ui::disabled_if(std::move(now_button), busy || verified)));

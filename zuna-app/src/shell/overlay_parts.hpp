@@ -1,5 +1,6 @@
-// What the overlay layer's files share: the palette, the scrim of a dialog, the Store and
-// Shell calls from a handler, and the dialog slot's order.
+// What the overlay layer's files share: the palette, the scrim and card of a dialog, its close
+// button, button row and inset well, the Store and Shell calls from a handler, and the dialog
+// slot's order.
 //
 // Thread contract: UI thread.
 #pragma once
@@ -15,8 +16,10 @@
 #include "zuna-app/src/shell/module_modal_digests.hpp"
 #include "zuna-app/src/shell/root_input.hpp"
 #include "zuna-app/src/shell/shell.hpp"
+#include "zuna-app/src/ui/chips.hpp"
 #include "zuna-app/src/ui/surfaces.hpp"
 #include "zuna-core/src/store/store.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna::overlay_parts {
 
@@ -55,6 +58,38 @@ inline gui::Div stop_presses(gui::Div d) {
   return std::move(d)
       .on_mouse_down(gui::MouseButton::Left, [](const gui::MouseDownEvent&, gui::Window& w, gui::App&) { w.stop_propagation(); })
       .on_click([](const gui::ClickEvent&, gui::Window& w, gui::App&) { w.stop_propagation(); });
+}
+
+// A dialog's card: the raised panel the scrim centres; presses on it stay on it.
+inline gui::Div dialog_card(std::string id, float width) {
+  return stop_presses(gui::div()
+                          .id(std::move(id))
+                          .w(px(width))
+                          .p(px(26))
+                          .rounded(24)
+                          .bg(kCard)
+                          .border_1()
+                          .border_color(gui::white().alpha(0.10f))
+                          .shadow({gui::black().alpha(0.60f), {0, 40}, 120}));
+}
+
+// A dialog's buttons, at the right under what they answer.
+inline gui::Div action_row(float top, float gap = 0) { return gui::div().mt(px(top)).flex().justify_end().gap(px(gap)); }
+
+// The dark well a dialog's status line or text field sits in.
+inline gui::Div inset_well() {
+  return gui::div().px(px(14)).rounded(12).bg(gui::rgb(0x191918)).border_1().border_color(gui::white().alpha(0.10f));
+}
+
+// `button` as a close button: the "Close" tip, and a click that stops there and runs
+// `close(window, app)`.
+template <class F>
+gui::Div close_button(gui::Div button, bool english, F close) {
+  return ui::tooltip(std::move(button), texts::MainTexts::for_language(english).close)
+      .on_click([close = std::move(close)](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
+        w.stop_propagation();
+        close(w, app);
+      });
 }
 
 // Runs `f` on the Shell from a handler holding only the window and the app.

@@ -86,24 +86,22 @@ std::optional<gui::AnyElement> pip_window(Shell& shell, gui::Window&, gui::Conte
   } else {
     win.child(ui::spinner(20));
   }
-  auto close = ui::tooltip(gui::div()
-                               .id("pip-close")
-                               .size(px(28))
-                               .rounded(10)
-                               .flex()
-                               .items_center()
-                               .justify_center()
-                               .cursor_pointer()
-                               .child(ui::icon("x", gui::rgb(0xf3f2ef), 15)),
-                           en ? "Close" : "Fechar")
-                   .on_click([weak](const gui::ClickEvent&, gui::Window& ww, gui::App& a) {
-                     ww.stop_propagation();
-                     voice::voice_ui_state().pip_user.reset();
-                     on_shell(weak, a, [&](Shell& s, gui::Context<Shell>& c) {
-                       with_store(s.core(), a, [](Store& store) { store.play_sfx(16); });
-                       c.notify();
-                     });
-                   });
+  auto close = close_button(gui::div()
+                                .id("pip-close")
+                                .size(px(28))
+                                .rounded(10)
+                                .flex()
+                                .items_center()
+                                .justify_center()
+                                .cursor_pointer()
+                                .child(ui::icon("x", gui::rgb(0xf3f2ef), 15)),
+                            en, [weak](gui::Window&, gui::App& a) {
+                              voice::voice_ui_state().pip_user.reset();
+                              on_shell(weak, a, [&](Shell& s, gui::Context<Shell>& c) {
+                                with_store(s.core(), a, [](Store& store) { store.play_sfx(16); });
+                                c.notify();
+                              });
+                            });
   win.child(gui::div()
                 .absolute()
                 .top(px(8))
@@ -112,9 +110,8 @@ std::optional<gui::AnyElement> pip_window(Shell& shell, gui::Window&, gui::Conte
                 .flex()
                 .items_center()
                 .gap(px(6))
-                .pt(px(4))
+                .py(px(4))
                 .pr(px(4))
-                .pb(px(4))
                 .pl(px(8))
                 .rounded(12)
                 .bg(gui::black().alpha(0.55f))
@@ -126,7 +123,7 @@ std::optional<gui::AnyElement> pip_window(Shell& shell, gui::Window&, gui::Conte
                            .rounded(6)
                            .bg(gui::rgb(0xfc4f48))
                            .font_weight(700)
-                           .child(en ? "LIVE" : "AO VIVO"))
+                           .child(std::string(texts::MainTexts::for_language(en).live)))
                 .child(gui::div().id("pip-name").flex_1().min_w(px(0)).truncate().child(st.user(user).name))
                 .child(std::move(close)));
   return ui::animated("pip-in", ui::one_shot(std::chrono::milliseconds(250)),

@@ -48,6 +48,7 @@ std::optional<gui::AnyElement> report_app_dialog(Shell& shell, gui::Context<Shel
   const Store& st = store_of(shell, app);
   const bool en = st.english;
   const texts::Lang lang = texts::lang_of(en);
+  const auto& t = texts::MainTexts::for_language(en);
   auto core = shell.core();
 
   gui::Div chips = gui::div().mt(px(12)).flex().flex_wrap().gap(px(6));
@@ -80,43 +81,25 @@ std::optional<gui::AnyElement> report_app_dialog(Shell& shell, gui::Context<Shel
     details.update(a, [](gui::TextInput& t, gui::Context<gui::TextInput>& tc) { t.set_text("", tc); });
     with_store(core, a, [](Store& s) { s.play_sfx(16); });
   };
-  gui::Div card = stop_presses(gui::div()
-                                   .id("rr-card")
-                                   .w(px(520))
-                                   .p(px(26))
-                                   .rounded(24)
-                                   .bg(kCard)
-                                   .border_1()
-                                   .border_color(gui::white().alpha(0.10f))
-                                   .shadow({gui::black().alpha(0.60f), {0, 40}, 120})
-                                   .flex_col());
+  gui::Div card = dialog_card("rr-card", 520).flex_col();
   card.child(gui::div().text_size(22).font_weight(600).line_height(26).child(en ? "Report app" : "Denunciar app"));
   card.child(gui::div().id("rr-sub").mt(px(6)).child(
       ui::hint_text(target->second + " · " + (en ? "What is the problem?" : "Qual é o problema?"))));
   card.child(std::move(chips));
   card.child(gui::div().mt(px(16)).text_size(12.5f).font_weight(500).text_color(kMuted).child(
       en ? "Details (optional)" : "Detalhes (opcional)"));
-  card.child(gui::div()
+  card.child(inset_well()
                  .mt(px(8))
                  .h(px(42))
-                 .px(px(14))
-                 .rounded(12)
-                 .bg(gui::rgb(0x191918))
-                 .border_1()
-                 .border_color(gui::white().alpha(0.10f))
                  .flex()
                  .items_center()
                  .child(gui::div().flex_1().child(gui::AnyView(details))));
   const std::string app_id = target->first;
-  card.child(gui::div()
-                 .mt(px(18))
-                 .flex()
-                 .justify_end()
-                 .gap(px(8))
-                 .child(ui::button("rr-cancel", ui::ButtonKind::Outline, en ? "Cancel" : "Cancelar")
+  card.child(action_row(18, 8)
+                 .child(ui::button("rr-cancel", ui::ButtonKind::Outline, std::string(t.cancel))
                             .on_click([cancel](const gui::ClickEvent&, gui::Window&, gui::App& a) { cancel(a); }))
                  .child(ui::disabled_if(
-                     ui::button("rr-send", ui::ButtonKind::Primary, en ? "Send" : "Enviar")
+                     ui::button("rr-send", ui::ButtonKind::Primary, std::string(t.send))
                          .on_click([core, details, app_id](const gui::ClickEvent&, gui::Window&, gui::App& a) {
                            apps::AppsViewState& as = apps::apps_view_state();
                            // The report goes for the app this dialog was drawn for, never a later target.

@@ -32,6 +32,37 @@ bool& overlay_covered() {
 
 namespace shell {
 
+namespace {
+
+// Runs `f(shell)` while the Shell lives and the view is open on it. Closed, the root does not
+// place the view: no digest to keep (`last` forgets it), and its next placing renders.
+template <class F>
+void if_open(const OverlayView& v, const gui::WeakEntity<Shell>& weak, const Store& s, std::optional<uint64_t>& last,
+             F f) {
+  auto sh = weak.upgrade();
+  if (!sh) return;
+  if (!v.open(sh->peek(), s)) {
+    last.reset();
+    return;
+  }
+  f(sh->peek());
+}
+
+// Reads a digest outside the tracking of any render (an observer can run inside another view's
+// render, an input set there: not its read); one that differs from `last`, or none, renders the
+// view, and `last` keeps it.
+template <class Read>
+void renew_digest(std::optional<uint64_t>& last, gui::Context<OverlayView>& cx, Read read) {
+  auto* outer = cx.app().swap_read_tracker(nullptr);
+  const std::optional<uint64_t> d = read();
+  cx.app().swap_read_tracker(outer);
+  if (d && last == d) return;
+  last = d;
+  cx.notify();
+}
+
+}  // namespace
+
 gui::Entity<OverlayView> OverlayView::create(gui::Entity<Shell> shell, gui::Entity<Core> core, Options o, gui::App& app) {
   auto e = app.new_entity<OverlayView>(shell.downgrade(), core, std::move(o));
   e.update(app, [&](OverlayView& v, gui::Context<OverlayView>& cx) {
@@ -56,40 +87,18 @@ gui::Entity<OverlayView> OverlayView::create(gui::Entity<Shell> shell, gui::Enti
 }
 
 void OverlayView::follow(gui::Context<OverlayView>& cx) {
-  auto sh = shell_.upgrade();
-  if (!sh) return;
-  const Shell& shell = sh->peek();
   const Store& s = *core_.peek().store;
-  // Closed, the root does not place the view: no digest to keep, and its next placing renders.
-  if (!o_.open(shell, s)) {
-    last_.reset();
-    return;
-  }
-  // An observer can run inside another view's render (an input set there): not its read.
-  auto* outer = cx.app().swap_read_tracker(nullptr);
-  const uint64_t d = o_.digest(shell, s, cx.app());
-  cx.app().swap_read_tracker(outer);
-  if (last_ == d) return;
-  last_ = d;
-  cx.notify();
+  if_open(*this, shell_, s, last_, [&](const Shell& shell) {
+    renew_digest(last_, cx, [&] { return o_.digest(shell, s, cx.app()); });
+  });
 }
 
 void OverlayView::follow_shell(gui::Context<OverlayView>& cx) {
-  auto sh = shell_.upgrade();
-  if (!sh) return;
-  const Shell& shell = sh->peek();
   const Store& s = *core_.peek().store;
-  if (!o_.open(shell, s)) {
-    last_.reset();
-    return;
-  }
-  if (shell_tracked_) return;  // its tracked read of the Shell renders it
-  auto* outer = cx.app().swap_read_tracker(nullptr);
-  const std::optional<uint64_t> d = o_.shell_digest(shell, s, cx.app());
-  cx.app().swap_read_tracker(outer);
-  if (d && last_ == d) return;
-  last_ = d;
-  cx.notify();
+  if_open(*this, shell_, s, last_, [&](const Shell& shell) {
+    if (shell_tracked_) return;  // its tracked read of the Shell renders it
+    renew_digest(last_, cx, [&] { return o_.shell_digest(shell, s, cx.app()); });
+  });
 }
 
 void OverlayView::follow_core(gui::Context<OverlayView>& cx) {
@@ -101,23 +110,13 @@ void OverlayView::follow_core(gui::Context<OverlayView>& cx) {
   const bool levels_alone = step && status == media_status_;
   if (!levels_alone) ++changes_;
   media_status_ = status;
-  auto sh = shell_.upgrade();
-  if (!sh) return;
-  const Shell& shell = sh->peek();
-  if (!o_.open(shell, *k.store)) {
-    last_share_.reset();
-    return;
-  }
-  // Up to 30 a second in a call: a share that shows no levels is as it was.
-  if (levels_alone && !(o_.shows_levels && o_.shows_levels(shell))) return;
-  if (core_tracked_) return;  // its tracked read of Core renders it
-  ++shares;
-  auto* outer = cx.app().swap_read_tracker(nullptr);
-  const std::optional<uint64_t> d = o_.store_share(shell, k, changes_);
-  cx.app().swap_read_tracker(outer);
-  if (d && last_share_ == d) return;
-  last_share_ = d;
-  cx.notify();
+  if_open(*this, shell_, *k.store, last_share_, [&](const Shell& shell) {
+    // Up to 30 a second in a call: a share that shows no levels is as it was.
+    if (levels_alone && !(o_.shows_levels && o_.shows_levels(shell))) return;
+    if (core_tracked_) return;  // its tracked read of Core renders it
+    ++shares;
+    renew_digest(last_share_, cx, [&] { return o_.store_share(shell, k, changes_); });
+  });
 }
 
 gui::AnyElement OverlayView::render(gui::Window& w, gui::Context<OverlayView>& cx) {

@@ -6,16 +6,12 @@
 // Thread contract: UI thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <string_view>
 
 #include "gui/src/app.hpp"
 #include "gui/src/keys.hpp"
-
-namespace zuna {
-class Shell;
-class Store;
-}  // namespace zuna
+#include "zuna-app/src/shell/shell_fwd.hpp"
 
 namespace zuna::shell {
 
