@@ -23,6 +23,7 @@
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/ads.hpp"
 #include "zuna-core/src/texts/numbers.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna::anuncios {
 
@@ -179,7 +180,7 @@ gui::Div AdsCampaignCard(const store::AdCampaign& c, bool en, gui::WeakEntity<Sh
                       shell::with_store(cx.app(), sh.core(), [&](Store& s) { s.report_ad(id); });
                     })));
   if (editable(c)) {
-    buttons.child(ui::button("ads-edit-" + c.id, ui::ButtonKind::Light, en ? "Edit" : "Editar")
+    buttons.child(ui::button("ads-edit-" + c.id, ui::ButtonKind::Light, std::string(texts::MainTexts::for_language(en).edit))
                       .h(gui::px(34))
                       .on_click(on_shell(shell, [c](Shell& sh, Cx& cx) { open_ad_editor(sh, cx, c); })));
   }

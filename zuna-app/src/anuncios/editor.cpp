@@ -30,6 +30,7 @@
 #include "zuna-core/src/texts/ads.hpp"
 #include "zuna-core/src/texts/labels.hpp"
 #include "zuna-core/src/texts/numbers.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 #include "zuna-core/src/texts/unicode.hpp"
 
 namespace zuna::anuncios {
@@ -531,11 +532,12 @@ void audience(Ctx& c, gui::Div& col) {
   if (!d.paid) {
     auto sec = section(pick(c.en, "Onde aparece", "Where it shows"));
     auto row = chips_row();
-    for (const auto& [key, pt, en] : {Labelled{"explore", "Explorar", "Explore"},
-                                      Labelled{"feed", "Mural de comunidade pública", "Public community feed"}}) {
+    using Placement = std::pair<std::string_view, std::string>;
+    for (const auto& [key, label] : {Placement{"explore", texts::MainTexts::for_language(c.en).explore},
+                                     Placement{"feed", pick(c.en, "Mural de comunidade pública", "Public community feed")}}) {
       const std::string k(key);
       const bool on = std::ranges::find(d.placements, k) != d.placements.end();
-      row.child(chip(c, "ads-pl-" + k, pick(c.en, pt, en), on,
+      row.child(chip(c, "ads-pl-" + k, label, on,
                      [k, on](Shell& s, Cx& cx) { Ed::placement_action(s, cx, k, on); }));
     }
     col.child(std::move(sec.child(std::move(row))));
@@ -638,13 +640,13 @@ gui::Div creative_card(Ctx& c, size_t i) {
   if (i < 3) {
     right.child(ui::field_label(pick(c.en, "Título", "Title")))
         .child(input_box(e.first_list[i], c.focused(e.first_list[i])).id("ads-title-" + n))
-        .child(ui::field_label(pick(c.en, "Texto", "Text")))
+        .child(ui::field_label(std::string(texts::MainTexts::for_language(c.en).text)))
         .child(input_box(e.second_list[i], c.focused(e.second_list[i])).id("ads-text-" + n));
   } else {
     // Past the three input slots the stored texts are shown as they will be saved.
     right.child(ui::field_label(pick(c.en, "Título", "Title")))
         .child(gui::div().text_size(14).text_color(ui::text_primary).child(cr.title.value_or("")))
-        .child(ui::field_label(pick(c.en, "Texto", "Text")))
+        .child(ui::field_label(std::string(texts::MainTexts::for_language(c.en).text)))
         .child(gui::div().text_size(13).text_color(ui::text_muted).child(cr.text.value_or("")));
   }
   auto ctas = chips_row();

@@ -13,6 +13,7 @@
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/ads.hpp"
 #include "zuna-core/src/texts/numbers.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna::anuncios {
 
@@ -122,7 +123,7 @@ gui::AnyElement AdsCampaignReport(Shell& shell, const std::string& id, float max
     std::vector<NumbersRow> places;
     for (const auto& p : r.placements) {
       places.push_back({p.placement == "feed" ? (en ? "Public community feed" : "Mural de comunidade pública")
-                                              : (en ? "Explore" : "Explorar"),
+                                              : std::string(texts::MainTexts::for_language(en).explore),
                         p.impressions, p.clicks});
     }
     col.child(numbers_table(en, places, min).id("ads-places"));

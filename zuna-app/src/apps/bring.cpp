@@ -68,7 +68,7 @@ gui::AnyElement row_action(const Site& site, bool en, Cx& cx) {
           s.apps.last_draft.reset();
         }));
   return gui::div().flex_col().items_end().gap(px(4)).child(opens_in_browser(en))
-      .child(panel_button("bo-" + site.build_id, ui::ButtonKind::Outline, pick(en, "Abrir", "Open"), true)
+      .child(panel_button("bo-" + site.build_id, ui::ButtonKind::Outline, std::string(texts::MainTexts::for_language(en).open), true)
                  .on_click(ui::open_link(site.url)));
 }
 

@@ -21,6 +21,7 @@
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/projects.hpp"
 #include "zuna-core/src/texts/refusals.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna::apps {
 
@@ -257,12 +258,12 @@ gui::AnyElement MyAppsSection(Shell& sh, bool compact, gui::Window* w, Cx& cx) {
 std::array<gui::Entity<gui::TextInput>, 4> AppFormInputs(Shell& sh, gui::Window&, Cx& cx) {
   const bool en = sh.core().read(cx.app()).store->english;
   const uint8_t lang = en ? 1 : 0;
-  static constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kPlaceholders{{
-      {"Buscar apps", "Search apps"},
-      {"Nome do app", "App name"},
-      {"Descrição", "Description"},
-      {"Detalhes (opcional)", "Details (optional)"},
-  }};
+  const std::array<std::string, 4> placeholders{
+      pick(en, "Buscar apps", "Search apps"),
+      pick(en, "Nome do app", "App name"),
+      std::string(texts::MainTexts::for_language(en).description),
+      pick(en, "Detalhes (opcional)", "Details (optional)"),
+  };
   auto& ui = sh.apps_ui;
   if (ui.inputs) {
     auto copy = *ui.inputs;
@@ -270,7 +271,7 @@ std::array<gui::Entity<gui::TextInput>, 4> AppFormInputs(Shell& sh, gui::Window&
       ui.inputs_lang = lang;
       for (size_t i = 0; i < 4; ++i)
         copy[i].update(cx.app(), [&](gui::TextInput& t, gui::Context<gui::TextInput>& tc) {
-          t.set_placeholder(pick(en, kPlaceholders[i].first, kPlaceholders[i].second), tc);
+          t.set_placeholder(placeholders[i], tc);
           tc.notify();
         });
     }
@@ -281,7 +282,7 @@ std::array<gui::Entity<gui::TextInput>, 4> AppFormInputs(Shell& sh, gui::Window&
   for (size_t i = 0; i < 4; ++i) {
     made[i] = cx.app().new_entity<gui::TextInput>();
     made[i].update(cx.app(), [&](gui::TextInput& t, gui::Context<gui::TextInput>& tc) {
-      t.set_placeholder(pick(en, kPlaceholders[i].first, kPlaceholders[i].second), tc);
+      t.set_placeholder(placeholders[i], tc);
     });
   }
   ui.input_listeners.clear();

@@ -11,6 +11,7 @@
 #include "zuna-app/src/ui/palette.hpp"
 #include "zuna-app/src/ui/text.hpp"
 #include "zuna-core/src/store/store.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna::apps {
 
@@ -111,7 +112,7 @@ gui::AnyElement HighlightsPicker(Shell& sh, gui::Window&, Cx& cx) {
       col.child(std::move(rows));
     }
   }
-  auto save = ui::button("hl-save", ui::ButtonKind::Primary, pick(en, "Salvar", "Save"))
+  auto save = ui::button("hl-save", ui::ButtonKind::Primary, std::string(texts::MainTexts::for_language(en).save))
                   .on_click([weak = cx.weak_entity()](const gui::ClickEvent&, gui::Window&, gui::App& app) {
                     weak.update(app, [&](Shell& sh2, Cx& c) {
                       const auto sites = sh2.apps_ui.picked_sites.value_or(std::vector<std::string>{});

@@ -11,6 +11,7 @@
 #include "zuna-app/src/ui/palette.hpp"
 #include "zuna-app/src/ui/text.hpp"
 #include "zuna-core/src/store/store.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna::apps {
 
@@ -61,7 +62,8 @@ gui::AnyElement app_images_section(Shell& sh, const records::MyApp& a, gui::Wind
   auto row = gui::div().flex_row().flex_wrap().gap(px(14));
   for (const ImageSlot& slot : kImageSlots) {
     const std::string kind(slot.kind);
-    const std::string label = pick(en, slot.pt, slot.en);
+    const std::string label =
+        slot.shared ? std::string(texts::MainTexts::for_language(en).*slot.shared) : pick(en, slot.pt, slot.en);
     const std::optional<std::string>& url = slot_url(a.media, kind);
     const json::Framing framing = a.media.frame(kind);
     const enquadrar::FramingTarget target = enquadrar::AppImage{a.id, kind};
@@ -91,7 +93,7 @@ gui::AnyElement app_images_section(Shell& sh, const records::MyApp& a, gui::Wind
 
     auto buttons = gui::div().flex_row().flex_wrap().gap(px(6));
     const bool mine = pending && pending->first == a.id && pending->second == kind;
-    auto change = slot_button("mu-" + a.id + "-" + kind, mine ? pick(en, "Enviando…", "Uploading…") : pick(en, "Trocar", "Change"))
+    auto change = slot_button("mu-" + a.id + "-" + kind, mine ? pick(en, "Enviando…", "Uploading…") : std::string(texts::AccountTexts::for_language(en).change))
                       .on_click([weak = cx.weak_entity(), id = a.id, kind, data_dir](const gui::ClickEvent&, gui::Window&,
                                                                                        gui::App& ap) {
                         if (!weak.upgrade()) return;

@@ -17,6 +17,7 @@
 #include "gui/src/element.hpp"
 #include "gui/src/window.hpp"
 #include "zuna-app/src/images/pick.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna {
 class Shell;
@@ -31,10 +32,12 @@ struct ImageSlot {
   std::string_view kind, pt, en;
   float width, height;
   float radius;  // of the framing editor's output frame
+  // Set where the shared texts table holds the slot's name; `pt` and `en` are empty then.
+  std::string_view texts::MainTexts::* shared = nullptr;
 };
 inline constexpr ImageSlot kImageSlots[] = {
     {"icone", "Ícone", "Icon", 96, 96, 12},
-    {"capa", "Capa", "Cover", 240, 96, 8},
+    {"capa", {}, {}, 240, 96, 8, &texts::MainTexts::cover},
     {"previa", "Prévia", "Preview", 183, 96, 8},
 };
 

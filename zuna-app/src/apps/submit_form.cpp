@@ -14,6 +14,7 @@
 #include "zuna-core/src/endpoints.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/refusals.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna::apps {
 
@@ -88,7 +89,7 @@ gui::AnyElement AppSubmitForm(Shell& sh, const std::string& build, std::string_v
 
   const std::optional<uint64_t> focused = w.focused_id();
   col.child(ui::labeled_input(pick(en, "Nome do app", "App name"), inputs[1], focused, app).mb(px(0)));
-  col.child(ui::labeled_input(pick(en, "Descrição", "Description"), inputs[2], focused, app).mb(px(0)));
+  col.child(ui::labeled_input(std::string(texts::MainTexts::for_language(en).description), inputs[2], focused, app).mb(px(0)));
 
   auto ages = gui::div().flex_row().flex_wrap().gap(px(6));
   for (size_t i = 0; i < 4; ++i) {

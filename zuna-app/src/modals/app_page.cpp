@@ -94,14 +94,16 @@ std::string legal_address(size_t index, bool en) {
 }
 
 gui::Div legal_links_row(bool en, std::string_view prefix) {
-  static constexpr std::string_view kPt[] = {"Privacidade", "Termos de uso", "Diretrizes da comunidade", "Segurança"};
-  static constexpr std::string_view kEn[] = {"Privacy", "Terms of use", "Community guidelines", "Safety"};
+  const std::string_view labels[] = {texts::AccountTexts::for_language(en).privacy,
+                                     en ? "Terms of use" : "Termos de uso",
+                                     en ? "Community guidelines" : "Diretrizes da comunidade",
+                                     en ? "Safety" : "Segurança"};
   auto row = gui::div().flex_row().flex_wrap().items_center().gap_x(gui::px(14)).gap_y(gui::px(6)).text_size(12.5f);
   for (size_t i = 0; i < 4; ++i) {
     const std::string address = legal_address(i, en);
     row.child(gui::div().id(std::string(prefix) + "-legal-" + std::to_string(i)).cursor_pointer()
                   .hover([](gui::StyleEdit& s) { s.text_color(ui::lime); })
-                  .child(std::string(en ? kEn[i] : kPt[i]))
+                  .child(std::string(labels[i]))
                   .on_click([address](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
                     w.stop_propagation();
                     if (account::secure_page_allowed(address)) app.open_url(address);

@@ -156,7 +156,7 @@ gui::Div conversation_row(const Store& s, const social::ConversationEntry& e, bo
 }
 
 gui::Div suggestion_row(const std::string& handle, bool en, Shell& sh, gui::WeakEntity<Shell> weak) {
-  auto add = ui::button("dm-add", ui::ButtonKind::Primary, en ? "Add" : "Adicionar").h(32).px(12).text_size(13);
+  auto add = ui::button("dm-add", ui::ButtonKind::Primary, std::string(texts::AccountTexts::for_language(en).add)).h(32).px(12).text_size(13);
   const gui::Entity<Core> core = sh.core();
   const gui::Entity<gui::TextInput> input = *sh.pages.conversations_search;
   add.on_click([core, input, handle](const gui::ClickEvent&, gui::Window&, gui::App& app) {

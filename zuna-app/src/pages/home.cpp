@@ -183,7 +183,7 @@ gui::AnyElement today_panel(const Store& s, gui::WeakEntity<Shell> weak) {
   if (nf.total != 0)
     figures.child(stat_figure(texts::group_digits(nf.total, lang) + (nf.capped ? "+" : ""), en ? "new" : "novas", 56).id("home-new"));
   auto col = gui::div().flex_col().child(
-      gui::div().text_color(white_at(0.58f)).child(ui::section_label(ui::to_upper(en ? "Today" : "Hoje"))));
+      gui::div().text_color(white_at(0.58f)).child(ui::section_label(ui::to_upper(t.today))));
   col.child(std::move(figures));
   std::vector<store::UserCard> pals;
   for (const auto& f : s.frames.friends)
@@ -265,7 +265,7 @@ gui::Div room_card(const Store& s, const std::string& room, uint64_t people, con
                    .rounded_full()
                    .bg(gui::black().alpha(0.38f))
                    .child(gui::div().id("lc-dot-" + room).size(6))  // its dot: `live_dots`
-                   .child(gui::div().text_size(11).line_height(13).font_weight(600).letter_spacing(0.16f).child(en ? "LIVE" : "AO VIVO"));
+                   .child(gui::div().text_size(11).line_height(13).font_weight(600).letter_spacing(0.16f).child(std::string(texts::MainTexts::for_language(en).live)));
   auto meta = gui::div().flex_row().items_center().gap(8).text_size(12.5).text_color(white_at(0.82f));
   meta.child(faces(s, participants(s, room), 4, 24, 7));
   meta.child(ui::icon("volume-2", white_at(0.82f), 13));

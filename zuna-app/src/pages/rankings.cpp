@@ -154,7 +154,7 @@ gui::Div podium_card(Shell& sh, const Store& s, const ranking::Entry& e, size_t 
   if (const std::string label = creation_label(e); !label.empty()) top.child(glass_pill_capped(label));
   auto name = gui::div().flex_row().items_center().gap(8).child(
       gui::div().text_size(first ? 26 : 22).font_weight(700).text_color(white_at(0.96f)).truncate().child(card.name));
-  if (own) name.child(glass_pill_capped(en ? "You" : "Você"));
+  if (own) name.child(glass_pill_capped(std::string(texts::MainTexts::for_language(en).you)));
   auto foot = gui::div()
                   .absolute()
                   .left(gui::px(18))
@@ -197,7 +197,7 @@ gui::Div entry_row(Shell& sh, const Store& s, const ranking::Entry& e, const std
   const store::UserCard card = entry_card(s, e);
   auto who = gui::div().flex_row().items_center().gap(8).child(
       gui::div().font_weight(600).text_color(ui::text_primary).truncate().child(card.name));
-  if (own) who.child(ui::tag(en ? "You" : "Você", std::nullopt, true));
+  if (own) who.child(ui::tag(std::string(texts::MainTexts::for_language(en).you), std::nullopt, true));
   auto col = gui::div().flex_col().flex_1().min_w(gui::px(0)).gap(2).child(std::move(who));
   if (const std::string label = creation_label(e); !label.empty()) {
     col.child(gui::div()
@@ -271,7 +271,7 @@ gui::Div own_position(const Store& s, const std::optional<ranking::Entry>& own, 
       break;
     case OwnState::placed:
       badge.child(gui::div().text_size(22).font_weight(700).text_color(ui::text_primary).child(std::to_string(own->posicao)));
-      text = en ? "You" : "Você";
+      text = texts::MainTexts::for_language(en).you;
       break;
   }
   ui::AvatarSpec spec = card_avatar(s.user(s.my_id()), 44, false);
@@ -584,11 +584,11 @@ gui::AnyElement LeaderboardPage(Shell& sh, gui::Window& w, gui::Context<Shell>& 
   auto windows = gui::div().flex_row().gap(6);
   if (communities) {
     windows.id("rk-cwin");
-    const std::pair<const char*, std::pair<const char*, const char*>> opts[] = {{"week", {"Semana", "Week"}},
-                                                                               {"month", {"Mês", "Month"}}};
+    const std::pair<const char*, std::string_view> opts[] = {{"week", en ? "Week" : "Semana"},
+                                                             {"month", texts::AccountTexts::for_language(en).month}};
     for (size_t i = 0; i < 2; ++i) {
       const std::string value = opts[i].first;
-      windows.child(ui::chip("rk-cwin-" + std::to_string(i), en ? opts[i].second.second : opts[i].second.first,
+      windows.child(ui::chip("rk-cwin-" + std::to_string(i), std::string(opts[i].second),
                              (value == "month") == month)
                         .on_click(on_page(weak, [value](Shell& shell, Store& store, gui::Window&) {
                           shell.pages.ranking_month = value == "month";
@@ -598,10 +598,11 @@ gui::AnyElement LeaderboardPage(Shell& sh, gui::Window& w, gui::Context<Shell>& 
     }
   } else {
     windows.id("rk-win");
-    const std::pair<const char*, const char*> opts[] = {{"Semana", "Week"}, {"Mês", "Month"}, {"Sempre", "All time"}};
+    const std::string_view opts[] = {en ? "Week" : "Semana", texts::AccountTexts::for_language(en).month,
+                                     en ? "All time" : "Sempre"};
     for (size_t i = 0; i < 3; ++i) {
       const auto win = ranking::RankingWindow(i);
-      windows.child(ui::chip("rk-win-" + std::to_string(i), en ? opts[i].second : opts[i].first, st.selected_window == win)
+      windows.child(ui::chip("rk-win-" + std::to_string(i), std::string(opts[i]), st.selected_window == win)
                         .on_click(on_page(weak, [win](Shell&, Store& store, gui::Window&) {
                           store.ranking_state.selected_window = win;
                           ranking::fetch_rankings(store, false);

@@ -23,6 +23,7 @@
 #include "zuna-core/src/store/perfil_cards.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/projects.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 #include "zuna-core/src/texts/unicode.hpp"
 
 namespace zuna::perfil {
@@ -480,7 +481,7 @@ std::optional<gui::AnyElement> HighlightEditor(Shell& shell, const store::Profil
                          pick_highlight_cover(s, n, cc);
                        })));
     auto cover_block = gui::div().flex_col().gap(gui::px(8))
-                           .child(gui::div().text_size(12.5f).text_color(kGrey).child(std::string(en ? "Cover" : "Capa")))
+                           .child(gui::div().text_size(12.5f).text_color(kGrey).child(std::string(texts::MainTexts::for_language(en).cover)))
                            .child(std::move(covers));
     if (is_uploaded_cover(h.cover))
       cover_block.child(gui::div().id("hl-cover-preview").w(gui::px(160)).h(gui::px(90)).rounded(10).overflow_hidden()
@@ -539,7 +540,7 @@ std::optional<gui::AnyElement> ProfileEditor(Shell& shell, gui::Window& w, gui::
   auto col = gui::div().id("vc-editor").flex_col().gap(gui::px(20));
   auto title = gui::div().flex_row().items_center().justify_between().child(ui::section_label(en ? "Showcase" : "Vitrine"));
   if (modals::saved_label_shown(st.profile_saved_at, app.now())) {
-    title.child(gui::div().id("vc-saved").text_size(12.5f).text_color(kGrey).child(std::string(en ? "Saved" : "Salvo")));
+    title.child(gui::div().id("vc-saved").text_size(12.5f).text_color(kGrey).child(std::string(texts::MainTexts::for_language(en).saved)));
     // The settings modal is kept between notifies, so the label's end notifies the Shell (whose
     // digest takes the label at that instant; the Store does not change); the timers of several
     // renders fall on the same instant.

@@ -148,7 +148,7 @@ gui::AnyElement publishing(Shell& shell, const store::Project& p, const Store& s
     del.child(gui::div().flex_row().gap(gui::px(8))
                   .child(ui::button("pj-del-yes", ui::ButtonKind::Danger, pick(en, "Apagar", "Delete"))
                              .on_click(act(cx, [id](Shell& s, Cx& c) { ProjectEditor::confirm_delete(s, c, id); })))
-                  .child(ui::button("pj-del-no", ui::ButtonKind::Outline, pick(en, "Cancelar", "Cancel"))
+                  .child(ui::button("pj-del-no", ui::ButtonKind::Outline, std::string(texts::MainTexts::for_language(en).cancel))
                              .on_click(act(cx, [](Shell& s, Cx& c) { ProjectEditor::cancel_delete(s, c); }))));
   }
   col.child(std::move(del));
@@ -184,7 +184,7 @@ gui::AnyElement ProjectEditor::render(Shell& shell, const store::Project& p, gui
   const std::optional<uint64_t> focused = w.focused_id();
   auto col = gui::div().id("pj-editor").flex_col().w_full();
 
-  col.child(section(pick(en, "Capa", "Cover")));
+  col.child(section(std::string(texts::MainTexts::for_language(en).cover)));
   auto tiles = gui::div().flex_row().gap(gui::px(6));
   for (std::string_view name : store::highlight_covers()) {
     const std::string n(name);
@@ -201,7 +201,7 @@ gui::AnyElement ProjectEditor::render(Shell& shell, const store::Project& p, gui
                 .child(upload_button("pj-cv-up", pick(en, "Enviar foto", "Upload photo"), "image", en, up, p, "cover", cx)));
 
   col.child(gui::div().w_full().mt(gui::px(18)).child(ui::labeled_input(std::string(texts::MainTexts::for_language(en).name_2), f.name_input, focused, app).w_full()));
-  col.child(ui::field_label(pick(en, "Descrição", "Description")));
+  col.child(ui::field_label(std::string(texts::MainTexts::for_language(en).description)));
   col.child(text_box(f.sentence_input).mb(gui::px(18)));
   col.child(ui::field_label(pick(en, "Como funciona", "How it works")));
   col.child(text_box(f.description_input).mb(gui::px(18)));
@@ -211,12 +211,12 @@ gui::AnyElement ProjectEditor::render(Shell& shell, const store::Project& p, gui
   col.child(ui::labeled_input(pick(en, "Vídeo", "Video"), f.video_input, focused, app));
 
   auto save_row = gui::div().flex_row().items_center().gap(gui::px(12))
-                      .child(ui::button("pj-save", ui::ButtonKind::Primary, pick(en, "Salvar", "Save"))
+                      .child(ui::button("pj-save", ui::ButtonKind::Primary, std::string(texts::MainTexts::for_language(en).save))
                                  .on_click(act(cx, [id](Shell& s, Cx& c) { ProjectEditor::save(s, c, id); })));
   if (show_saved(shell.saved_flash_at, app.now()))
     save_row.child(gui::div().id("pj-saved").flex_row().items_center().gap(gui::px(6))
                        .child(ui::icon("check", lime(), 13))
-                       .child(gui::div().text_size(13).text_color(grey()).child(pick(en, "Salvo", "Saved"))));
+                       .child(gui::div().text_size(13).text_color(grey()).child(std::string(texts::MainTexts::for_language(en).saved))));
   col.child(std::move(save_row));
 
   col.child(section(pick(en, "Imagens", "Images")));

@@ -119,7 +119,7 @@ gui::AnyElement ProjectsList(Shell& shell, const std::string& scope, gui::Window
     auto panel = gui::div().id("pj-new-form").flex_col().mt(gui::px(16)).p(gui::px(18)).rounded(16).bg(panel_fill())
                      .border_1().border_color(gui::white().alpha(0.06f))
                      .child(ui::labeled_input(std::string(texts::MainTexts::for_language(en).name_2), f.quick_name_input, w.focused_id(), app))
-                     .child(ui::labeled_input(pick(en, "Descrição", "Description"), f.quick_sentence_input, w.focused_id(), app))
+                     .child(ui::labeled_input(std::string(texts::MainTexts::for_language(en).description), f.quick_sentence_input, w.focused_id(), app))
                      .child(ui::field_label(pick(en, "Quem vê", "Who can see")));
     std::vector<std::pair<std::string, std::string>> chips{{"private", pick(en, "Privado", "Private")}};
     if (wider) {
@@ -163,7 +163,7 @@ gui::AnyElement ProjectsList(Shell& shell, const std::string& scope, gui::Window
     }
     panel.child(gui::div().flex_row().gap(gui::px(8)).mt(gui::px(14))
                     .child(std::move(go))
-                    .child(ui::button("pj-new-no", ui::ButtonKind::Outline, pick(en, "Cancelar", "Cancel"))
+                    .child(ui::button("pj-new-no", ui::ButtonKind::Outline, std::string(texts::MainTexts::for_language(en).cancel))
                                .on_click(on_shell(weak, [](Shell& s, gui::Window&, Cx&) { s.project_form.new_panel_open = 0; }))));
     inner.child(std::move(panel));
   }

@@ -48,7 +48,7 @@ ui::AvatarSpec avatar_of(const std::string& id, const std::optional<std::string>
 }
 
 gui::Div close_button(bool en, gui::Context<Shell>& cx) {
-  return ui::tooltip(ui::icon_button("pj-close", "x", grey(), 18), en ? "Close" : "Fechar")
+  return ui::tooltip(ui::icon_button("pj-close", "x", grey(), 18), texts::MainTexts::for_language(en).close)
       .on_click([weak = cx.weak_entity()](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
         w.stop_propagation();
         weak.update(app, [](Shell& s, gui::Context<Shell>& c) { s.close_modal(c); });
@@ -64,7 +64,7 @@ std::vector<Tab> tabs_for(std::string_view role, bool en) {
   std::vector<Tab> t{{0, pick(en, "Apresentação", "Overview")}};
   if (is_member(role)) t.push_back({1, pick(en, "Espaço", "Workspace")});
   t.push_back({2, std::string(texts::MainTexts::for_language(en).members_2)});
-  if (can_edit(role)) t.push_back({3, pick(en, "Editar", "Edit")});
+  if (can_edit(role)) t.push_back({3, std::string(texts::MainTexts::for_language(en).edit)});
   return t;
 }
 
@@ -224,7 +224,7 @@ gui::AnyElement ProjectOverview(Shell& shell, const store::Project& p, gui::Cont
   const bool signed_in = st.account.session_state == account::SessionState::signed_in && st.account.account;
   if (!is_member(p.role) && signed_in) {
     const std::string id = p.id, name = p.name;
-    actions.child(ui::button("pj-report", ui::ButtonKind::Outline, pick(en, "Denunciar", "Report"))
+    actions.child(ui::button("pj-report", ui::ButtonKind::Outline, std::string(texts::AccountTexts::for_language(en).report))
                       .h(gui::px(34))
                       .child(ui::icon("flag", grey(), 13))
                       .on_click(on_shell(weak, [id, name](Shell& s, gui::Window&, gui::Context<Shell>& c) {
@@ -291,7 +291,7 @@ gui::AnyElement ProjectOverview(Shell& shell, const store::Project& p, gui::Cont
                              .child(gui::div().text_size(14).font_weight(600).text_color(text_color())
                                         .child(p.tavro->title.empty() ? host : p.tavro->title))
                              .child(gui::div().text_size(12).text_color(dim()).child(host)))
-                  .child(gui::div().text_size(13).text_color(grey()).child(pick(en, "Abrir", "Open")))
+                  .child(gui::div().text_size(13).text_color(grey()).child(std::string(texts::MainTexts::for_language(en).open)))
                   .on_click(ui::open_link(p.tavro->url)));
   }
   if (p.community) {
@@ -411,7 +411,7 @@ gui::AnyElement ProjectNotesPanel(Shell& shell, const store::Project& p, gui::Wi
                               .child(gui::div().text_size(14).text_color(text_color()).truncate().child(f.name))
                               .child(gui::div().text_size(12).text_color(dim())
                                          .child(file_size_label(f.size) + " · " + f.by.name)))
-                   .child(ui::tooltip(ui::icon_button("pj-f-open-" + f.id, "download", grey(), 18), en ? "Open" : "Abrir")
+                   .child(ui::tooltip(ui::icon_button("pj-f-open-" + f.id, "download", grey(), 18), texts::MainTexts::for_language(en).open)
                               .on_click(on_shell(weak, [id, fid](Shell& s, gui::Window&, gui::Context<Shell>& c) {
                                 with_core(s, c.app(), [&](Store& store) { store.open_project_file(id, fid, true); });
                               })));
@@ -486,7 +486,7 @@ gui::AnyElement ProjectMembersPanel(Shell& shell, const store::Project& p, gui::
                       with_core(s, c.app(), [&](Store& store) { store.set_project_member(id, uid, ""); });
                     })));
     } else {
-      const std::string label = m.role == "owner"    ? pick(en, "Dono", "Owner")
+      const std::string label = m.role == "owner"    ? std::string(texts::MainTexts::for_language(en).owner)
                                 : m.role == "editor" ? pick(en, "Pode editar", "Can edit")
                                                      : pick(en, "Pode ver", "Can view");
       row.child(gui::div().text_size(13).text_color(grey()).child(label));
@@ -516,7 +516,7 @@ gui::AnyElement ProjectMembersPanel(Shell& shell, const store::Project& p, gui::
       col.child(gui::div().id("pj-fr-" + fid).flex_row().items_center().gap(gui::px(12)).h(gui::px(48)).px(gui::px(10))
                     .child(ui::avatar(avatar_of(fid, card.photo, card.frame, 30)))
                     .child(gui::div().flex_1().text_size(14).text_color(text_color()).truncate().child(card.name))
-                    .child(ui::button("pj-add-" + fid, ui::ButtonKind::Outline, pick(en, "Adicionar", "Add"))
+                    .child(ui::button("pj-add-" + fid, ui::ButtonKind::Outline, std::string(texts::AccountTexts::for_language(en).add))
                                .h(gui::px(32))
                                .child(ui::icon("user-plus", grey(), 13))
                                .on_click(on_shell(weak, [id, fid](Shell& s, gui::Window&, gui::Context<Shell>& c) {

@@ -1,6 +1,7 @@
 #include "zuna-app/src/shell/navigation.hpp"
 
 #include "zuna-core/src/store/builtin.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna::shell {
 
@@ -20,19 +21,20 @@ std::string page_title(const Store& s) {
   struct Visit {
     const Store& s;
     bool en;
-    std::string operator()(const place::Home&) const { return en ? "Home" : "Início"; }
+    const texts::MainTexts& t;
+    std::string operator()(const place::Home&) const { return std::string(t.home); }
     std::string operator()(const place::Channel& c) const {
       const store::Community* com = s.community(c.community);
       return com ? store::builders_display_name(com->id, com->name, en) : std::string();
     }
     std::string operator()(const place::Dm& d) const {
       if (d.peer) return s.user(*d.peer).name;
-      return en ? "Messages" : "Mensagens";
+      return std::string(t.messages);
     }
-    std::string operator()(const place::Explore&) const { return en ? "Explore" : "Explorar"; }
+    std::string operator()(const place::Explore&) const { return std::string(t.explore); }
     std::string operator()(const place::Rankings&) const { return en ? "Leaderboard" : "Ranking"; }
   };
-  return std::visit(Visit{s, en}, s.place);
+  return std::visit(Visit{s, en, texts::MainTexts::for_language(en)}, s.place);
 }
 
 std::optional<std::string> landing_channel(const store::Community& c) {

@@ -12,6 +12,7 @@
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/search.hpp"
 #include "zuna-core/src/texts/search_index.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna {
 
@@ -121,7 +122,7 @@ const SwitcherIndex& switcher_index(const Store& st) {
   std::vector<std::pair<std::string, const decltype(st.frames.presence)::value_type*>> by_name;
   for (const auto& entry : st.frames.presence) by_name.emplace_back(lower(entry.second.name), &entry);
   std::stable_sort(by_name.begin(), by_name.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  idx.dm = st.english ? "Messages" : "Mensagens";
+  idx.dm = texts::MainTexts::for_language(st.english).messages;
   idx.dm_folded = texts::fold_for_search(idx.dm);
   for (const auto& [key, entry] : by_name) {
     const auto& [id, u] = *entry;

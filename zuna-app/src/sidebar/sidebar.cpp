@@ -28,6 +28,7 @@
 #include "zuna-core/src/store/index_revs.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/numbers.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna::sidebar {
 
@@ -77,8 +78,7 @@ std::string header_subtitle(const Store& s, const store::Community& c) {
   if (!is_official(c)) parts.push_back(texts::group_digits(s.online_count(c), lang) + " online");
   if (auto n = s.member_count(c)) {
     const uint64_t count = uint64_t(std::max<int64_t>(*n, 0));
-    parts.push_back(texts::group_digits(count, lang) + " " +
-                    (count == 1 ? (s.english ? "member" : "membro") : (s.english ? "members" : "membros")));
+    parts.push_back(texts::members_with_count(count, lang));
   }
   std::string out;
   for (const auto& p : parts) out += (out.empty() ? "" : " · ") + p;
@@ -342,7 +342,7 @@ gui::AnyElement CommunitySidebarHeader(Shell& shell, const std::string& id, gui:
                     .border_color(ui::white_a(0.10f)).flex_col()
                     .shadow(gui::BoxShadow{ui::black_a(0.5f), {0, 20}, 50, 0, false});
     if (auto link = invite_link_of(c, en)) {
-      menu.child(menu_row("bn-invite", "user-plus", en ? "Invite" : "Convidar", false)
+      menu.child(menu_row("bn-invite", "user-plus", std::string(texts::MainTexts::for_language(en).invite), false)
                      .on_click(on_shell(weak, [link = *link](Shell& sh, gui::Window&, Cx& c2) { copy_invite_link(sh, c2, link); })));
     }
     if (s.community_has_unread(c.id)) {
@@ -351,13 +351,13 @@ gui::AnyElement CommunitySidebarHeader(Shell& shell, const std::string& id, gui:
     }
     if (may_open_settings(c, me)) {
       const uint8_t tab = settings_tab_for(c, me);
-      menu.child(menu_row("bn-manage", "settings-2", en ? "Community settings" : "Configurações da comunidade", false)
+      menu.child(menu_row("bn-manage", "settings-2", std::string(texts::MainTexts::for_language(en).community_settings), false)
                      .on_click(on_shell(weak, [id, tab](Shell& sh, gui::Window& win, Cx& c2) {
                        open_community_settings(sh, win, c2, id, tab);
                      })));
     }
     const uint8_t level = s.notify_level(c.id);
-    menu.child(menu_row("bn-notify", level == 2 ? "bell-off" : "bell", en ? "Notifications" : "Notificações", false)
+    menu.child(menu_row("bn-notify", level == 2 ? "bell-off" : "bell", std::string(texts::MainTexts::for_language(en).notifications), false)
                    .on_click(on_shell(weak, [](Shell& sh, gui::Window&, Cx& c2) { toggle_notify_choices(sh, c2); })));
     if (shell.community_ui.notify_choices_open) {
       static constexpr std::string_view kPt[] = {"Todas", "Só menções", "Nada"};
@@ -378,14 +378,14 @@ gui::AnyElement CommunitySidebarHeader(Shell& shell, const std::string& id, gui:
     }
     const bool owner = !c.owner.empty() && c.owner == me;
     if (!is_official(c) && !owner) {
-      menu.child(menu_row("bn-leave", "log-out", en ? "Leave community" : "Sair da comunidade", true)
+      menu.child(menu_row("bn-leave", "log-out", std::string(texts::MainTexts::for_language(en).leave_community), true)
                      .on_click(on_shell(weak, [id](Shell& sh, gui::Window&, Cx& c2) { leave_community(sh, c2, id); })));
     } else if (is_official(c) && s.official_ids) {
-      menu.child(menu_row("bn-leave", "log-out", en ? "Leave community" : "Sair da comunidade", true)
+      menu.child(menu_row("bn-leave", "log-out", std::string(texts::MainTexts::for_language(en).leave_community), true)
                      .on_click(on_shell(weak, [id](Shell& sh, gui::Window&, Cx& c2) { leave_official_community(sh, c2, id); })));
     }
     if (!is_official(c) && !owner && !me.empty() && s.account.account) {
-      menu.child(menu_row("bn-report", "flag", en ? "Report" : "Denunciar", true)
+      menu.child(menu_row("bn-report", "flag", std::string(texts::AccountTexts::for_language(en).report), true)
                      .on_click(on_shell(weak, [id, name = c.name](Shell& sh, gui::Window&, Cx& c2) {
                        report_community(sh, c2, id, name);
                      })));
@@ -466,7 +466,7 @@ gui::Div category_header(const RowContext& k, const store::Category& cat) {
                                  .on_click(on_shell(k.weak, [id = k.id](Shell& sh, gui::Window& win, Cx& c2) {
                                    add_channel(sh, win, c2, id);
                                  })),
-                             k.en ? "Create channel" : "Criar canal"));
+                             texts::MainTexts::for_language(k.en).create_channel));
   }
   return header;
 }

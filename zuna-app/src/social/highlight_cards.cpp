@@ -14,6 +14,7 @@
 #include "zuna-core/src/store/perfil_cards.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/numbers.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna::social {
 namespace {
@@ -70,7 +71,7 @@ std::optional<std::string> highlight_action(const store::HighlightCard& h, bool 
   else if (h.kind == "project") offered = !h.id.empty();
   else if (h.kind == "community") offered = !self || joined;
   if (!offered) return std::nullopt;
-  if (h.kind == "community" && joined) return en ? "Open" : "Abrir";
+  if (h.kind == "community" && joined) return std::string(texts::MainTexts::for_language(en).open);
   if (h.cta == "join") return en ? "Join" : "Participar";
   if (h.cta == "buy") return en ? "Buy" : "Comprar";
   if (h.cta == "subscribe") return en ? "Subscribe" : "Assinar";

@@ -17,6 +17,7 @@
 #include "zuna-core/src/store/chatx.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/pets.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna::social {
 namespace {
@@ -93,7 +94,7 @@ std::optional<gui::AnyElement> featured_card(Shell& shell, const ranking::Profil
   auto pills = gui::div().absolute().left(gui::px(16)).right(gui::px(16)).top(gui::px(16)).flex_row()
                    .items_center().gap(gui::px(8))
                    .child(pages::glass_pill_capped(fmt::format("{} · {}", en ? "Featured" : "Em destaque", title_of(*c))));
-  if (!own) pills.child(pages::glass_pill_capped(en ? "Open" : "Abrir"));
+  if (!own) pills.child(pages::glass_pill_capped(std::string(texts::MainTexts::for_language(en).open)));
   return gui::div().id("p-featured").relative().w_full().h(gui::px(wide ? 160 : 120)).flex_none().overflow_hidden()
       .cursor_pointer()
       .child(cover_picture(shell, c->imagem, "cover-04", gui::Corners{23, 23, 0, 0}, cx))
@@ -127,7 +128,7 @@ std::optional<gui::AnyElement> sites_section(Shell& shell, const Store& st, cons
                                  .h(gui::px(28)).px(gui::px(10)).rounded(9).border_1()
                                  .border_color(gui::white().alpha(0.10f)).bg(gui::white().alpha(0.04f))
                                  .text_size(12).font_weight(600).text_color(kText).cursor_pointer()
-                                 .child(std::string(en ? "Open" : "Abrir")).on_click(ui::stop_and_open_link(c.url)));
+                                 .child(std::string(texts::MainTexts::for_language(en).open)).on_click(ui::stop_and_open_link(c.url)));
       grid.child(gui::div().id(fmt::format("pj-{}", i)).flex_col().rounded(14).border_1()
                      .border_color(gui::white().alpha(0.08f)).bg(gui::white().alpha(0.02f)).overflow_hidden()
                      .cursor_pointer().hover([](gui::StyleEdit& s) { s.bg(gui::white().alpha(0.05f)); })
