@@ -55,9 +55,6 @@ TEST_F(BirthDateRules, FieldsToDate) {
   EXPECT_EQ(parse_year_text("-2147483648"), std::numeric_limits<int32_t>::min());
   EXPECT_EQ(parse_year_text("2147483648"), std::nullopt);
   EXPECT_EQ(parse_day_text("-1"), std::nullopt);
-  EXPECT_EQ(month_name(3, false), "março");
-  EXPECT_EQ(month_name(12, true), "December");
-  EXPECT_EQ(month_name(13, true), "");
 }
 
 TEST(SetupLinesRules, HintsAndErrorsPerSituation) {

@@ -98,6 +98,13 @@ TEST(TextsTimes, Wrappers) {
   EXPECT_EQ(starts_in("26 min", Lang::en), "Starts in 26 min");
 }
 
+TEST(TextsTimes, MonthNamesByNumber) {
+  EXPECT_EQ(month_name(1, Lang::pt), "janeiro");
+  EXPECT_EQ(month_name(3, Lang::pt), "março");
+  EXPECT_EQ(month_name(12, Lang::en), "December");
+  for (const int outside : {0, 13, -1}) EXPECT_EQ(month_name(outside, Lang::en), "") << outside;
+}
+
 using TextsDates = ZoneFixture;
 
 TEST_F(TextsDates, LocalDateInUtc) {

@@ -10,6 +10,7 @@
 #include "zuna-core/src/store/builtin.hpp"
 #include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/store/store.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna::comunidade {
 
@@ -135,7 +136,7 @@ std::optional<RoleChip> member_role_chip(const Store& store, std::string_view co
   const store::Community* c = store.community(community);
   const bool en = store.english;
   if (role == "owner" || (c && !c->owner.empty() && c->owner == user))
-    return RoleChip{en ? "Owner" : "Dono", comunidade::kLime, true};
+    return RoleChip{std::string(texts::MainTexts::for_language(en).owner), comunidade::kLime, true};
   if (role == "admin") return RoleChip{"Admin", c ? store::accent_color(c->accent) : comunidade::kLime};
   if (role == "mod") return RoleChip{en ? "Moderator" : "Moderador", comunidade::kModGrey};
   return std::nullopt;

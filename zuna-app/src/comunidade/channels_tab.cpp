@@ -500,7 +500,7 @@ gui::Div CommunityChannelsTab(Shell& shell, const store::Community& c, gui::Wind
                   .child(gui::div().id("cs-newcat").flex_1().h(gui::px(36)).px(gui::px(12)).rounded(10).bg(kField).border_1()
                              .border_color(ui::white_a(0.10f)).flex().items_center().text_size(14).text_color(ui::text_primary)
                              .child(gui::view(shell.community_settings.new_category_input)))
-                  .child(ui::button("cs-cat-cancel", ui::ButtonKind::Outline, en ? "Cancel" : "Cancelar").h(gui::px(36))
+                  .child(ui::button("cs-cat-cancel", ui::ButtonKind::Outline, std::string(texts::MainTexts::for_language(en).cancel)).h(gui::px(36))
                              .on_click(on_shell(weak, [](Shell& sh, gui::Window&, ECx& x) {
                                sh.community_ui.adding_category = false;
                                x.notify();
@@ -524,7 +524,7 @@ gui::Div CommunityChannelsTab(Shell& shell, const store::Community& c, gui::Wind
   auto slow = gui::div().flex_row().flex_wrap().gap(gui::px(6));
   for (uint32_t v : kSlowCycle) {
     const bool selected = c.slowDefault == v;
-    auto chip = option_chip("cs-slowdef-" + std::to_string(v), v == 0 ? std::string(en ? "Off" : "Desligado") : slow_label(v), selected);
+    auto chip = option_chip("cs-slowdef-" + std::to_string(v), v == 0 ? std::string(texts::AccountTexts::for_language(en).off) : slow_label(v), selected);
     if (!selected) {
       chip.on_click(on_shell(weak, [cid, v](Shell& sh, gui::Window&, ECx& x) {
         boost::json::object patch;

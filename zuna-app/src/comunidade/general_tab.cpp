@@ -212,7 +212,7 @@ gui::Div icon_section(Shell&, const Store& s, const store::Community& c, Cx& cx)
                        general_tab_state().icon_picker_open = false;
                        c2.notify();
                      })));
-  controls.child(ui::button("cs-icon", ui::ButtonKind::Outline, pick(en, "Trocar", "Change"))
+  controls.child(ui::button("cs-icon", ui::ButtonKind::Outline, std::string(texts::AccountTexts::for_language(en).change))
                      .h(gui::px(34))
                      .on_click(on_shell(weak, [open = ui_state.icon_picker_open](Shell&, Cx& c2) {
                        general_tab_state().icon_picker_open = !open;
@@ -302,9 +302,9 @@ gui::Div CommunityGeneralTab(Shell& shell, const store::Community& c, gui::Windo
   col.child(icon_section(shell, s, c, cx));
   seed_inputs(shell, c, cx.app(), en);
   const std::optional<uint64_t> focused = w.focused_id() ? std::optional<uint64_t>(w.focused_id()) : std::nullopt;
-  col.child(ui::labeled_input(pick(en, "Nome da comunidade", "Community name"), shell.name_input, focused, cx.app())
+  col.child(ui::labeled_input(std::string(texts::MainTexts::for_language(en).community_name), shell.name_input, focused, cx.app())
                 .id("cs-name"));
-  col.child(ui::labeled_input(pick(en, "Descrição", "Description"), shell.community_about_input, focused, cx.app())
+  col.child(ui::labeled_input(std::string(texts::MainTexts::for_language(en).description), shell.community_about_input, focused, cx.app())
                 .id("cs-about"));
 
   auto send = [&](std::string key, boost::json::value v) {

@@ -103,7 +103,7 @@ gui::Div CommunityInvitesTab(Shell& shell, const store::Community& c, ECx& cx) {
   if (c.invite) {
     const std::string code = *c.invite;
     const bool copied = modals::copied_label_shown(ui.invite_link_copied_at, now);
-    col.child(ui::field_label(en ? "Invite" : "Convidar"))
+    col.child(ui::field_label(std::string(texts::MainTexts::for_language(en).invite)))
         .child(gui::div().flex_row().items_center().gap(gui::px(8)).w_full()
                    .child(gui::div().id("cs-inv-link").flex_1().min_w(gui::px(0)).h(gui::px(40)).px(gui::px(12)).rounded(12).bg(kField)
                               .flex().items_center().truncate().font_family("Geist Mono").text_size(13.5f)

@@ -17,6 +17,7 @@
 #include "zuna-app/src/ui/text.hpp"
 #include "zuna-core/src/store/builtin.hpp"
 #include "zuna-core/src/store/store.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 #include "zuna-core/src/texts/unicode.hpp"
 
 namespace zuna::comunidade {
@@ -107,7 +108,7 @@ gui::Div MemberActionsMenu(Shell& shell, const store::Community& c, RoleLevel vi
                     .child(replace_braces(en ? "Ban {}? They can't come back, even with an invite." : "Banir {}? Não volta nem com convite.",
                                           name)))
         .child(gui::div().flex_row().gap(gui::px(8))
-                   .child(ui::button("cs-ban-no", ui::ButtonKind::Outline, en ? "Cancel" : "Cancelar").h(gui::px(32))
+                   .child(ui::button("cs-ban-no", ui::ButtonKind::Outline, std::string(texts::MainTexts::for_language(en).cancel)).h(gui::px(32))
                               .on_click(on_shell(weak, [](Shell& sh, gui::Window&, ECx& x) {
                                 sh.community_ui.pending_ban.reset();
                                 x.notify();

@@ -40,11 +40,6 @@ RoleLevel level_of(std::string_view role) {
   return RoleLevel::member;
 }
 
-constexpr std::string_view kMonthsPt[] = {"janeiro", "fevereiro", "março", "abril", "maio", "junho", "julho",
-                                          "agosto", "setembro", "outubro", "novembro", "dezembro"};
-constexpr std::string_view kMonthsEn[] = {"January", "February", "March", "April", "May", "June", "July",
-                                          "August", "September", "October", "November", "December"};
-
 bool local_day(int64_t ms, std::tm& out) {
   if (ms < 0) return false;
   const auto secs = static_cast<std::time_t>(ms / 1000);
@@ -76,12 +71,13 @@ std::string ban_date_text(int64_t at_ms, int64_t now_ms, bool english) {
     return static_cast<int64_t>(std::mktime(&copy)) / 86'400;
   };
   const int64_t diff = days_of(today) - days_of(day);
-  if (diff == 0) return english ? "Today" : "Hoje";
-  if (diff == 1) return english ? "Yesterday" : "Ontem";
-  const int month = day.tm_mon;
-  if (month < 0 || month > 11) return "";
-  if (english) return std::string(kMonthsEn[month]) + " " + std::to_string(day.tm_mday);
-  return std::to_string(day.tm_mday) + " de " + std::string(kMonthsPt[month]);
+  const texts::MainTexts& t = texts::MainTexts::for_language(english);
+  if (diff == 0) return std::string(t.today);
+  if (diff == 1) return std::string(t.yesterday);
+  const std::string_view month = texts::month_name(day.tm_mon + 1, texts::lang_of(english));
+  if (month.empty()) return "";
+  if (english) return std::string(month) + " " + std::to_string(day.tm_mday);
+  return std::to_string(day.tm_mday) + " de " + std::string(month);
 }
 
 bool decide_request(Shell& shell, ECx& cx, const std::string& community, const std::string& user, bool approve) {
@@ -157,7 +153,7 @@ gui::Div CommunityMembersTab(Shell& shell, const store::Community& c, gui::Windo
                                   .on_click(on_shell(weak, [cid = c.id, uid = r.id](Shell& sh, gui::Window&, ECx& x) {
                                     decide_request(sh, x, cid, uid, false);
                                   })))
-                       .child(ui::button("rq-ok-" + r.id, ui::ButtonKind::Primary, en ? "Accept" : "Aceitar").h(gui::px(32))
+                       .child(ui::button("rq-ok-" + r.id, ui::ButtonKind::Primary, std::string(texts::AccountTexts::for_language(en).accept)).h(gui::px(32))
                                   .on_click(on_shell(weak, [cid = c.id, uid = r.id](Shell& sh, gui::Window&, ECx& x) {
                                     decide_request(sh, x, cid, uid, true);
                                   }))));
@@ -218,7 +214,7 @@ gui::Div CommunityMembersTab(Shell& shell, const store::Community& c, gui::Windo
           return gui::div().h(gui::px(22)).px(gui::px(8)).rounded_full().flex().items_center().text_size(11.5f)
               .font_weight(600).text_color(text).bg(fill).child(std::move(label));
         };
-        if (target == RoleLevel::owner) name_line.child(badge(en ? "Owner" : "Dono", accent, accent.alpha(0.16f)));
+        if (target == RoleLevel::owner) name_line.child(badge(std::string(texts::MainTexts::for_language(en).owner), accent, accent.alpha(0.16f)));
         if (target == RoleLevel::admin) name_line.child(badge("Admin", accent, accent.alpha(0.16f)));
         if (target == RoleLevel::moderator) name_line.child(badge(en ? "Moderator" : "Moderador", ui::text_muted, ui::white_a(0.08f)));
         for (const auto& r : c.member_roles(m.id)) {

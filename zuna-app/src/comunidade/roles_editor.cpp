@@ -314,7 +314,7 @@ gui::Div RolesEditor(Shell& shell, const store::Community& c, gui::Window& w, EC
       actions.child(gui::div().id("prd-q-" + r.id).flex_1().text_size(13).text_color(ui::text_muted)
                         .child(std::string(en ? "Delete it for good? Everyone with it loses it."
                                               : "Apagar de vez? Quem tem o cargo perde ele.")))
-          .child(ui::button("prd-no-" + r.id, ui::ButtonKind::Outline, en ? "Cancel" : "Cancelar").h(gui::px(32))
+          .child(ui::button("prd-no-" + r.id, ui::ButtonKind::Outline, std::string(texts::MainTexts::for_language(en).cancel)).h(gui::px(32))
                      .on_click(on_shell(weak, [](Shell& sh, gui::Window&, ECx& x) {
                        sh.community_ui.deleting_role.reset();
                        x.notify();

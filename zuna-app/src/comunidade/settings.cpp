@@ -138,7 +138,7 @@ uint8_t selected_tab(const store::Community& c, std::string_view user, uint8_t s
 std::string_view tab_label(uint8_t tab, bool en) {
   switch (tab) {
     case kGeneral: return en ? "General" : "Geral";
-    case kChannels: return en ? "Channels" : "Canais";
+    case kChannels: return texts::MainTexts::for_language(en).channels;
     case kMembers: return texts::MainTexts::for_language(en).members_2;
     case kInvites: return en ? "Invites" : "Convites";
     case kPrivacy: return texts::AccountTexts::for_language(en).privacy;
@@ -146,7 +146,7 @@ std::string_view tab_label(uint8_t tab, bool en) {
     case kFeed: return en ? "Feed" : "Mural";
     case kRoles: return en ? "Roles" : "Cargos";
     case kEmojis: return "Emojis";
-    default: return en ? "Delete community" : "Apagar comunidade";
+    default: return texts::MainTexts::for_language(en).delete_community;
   }
 }
 
@@ -416,7 +416,7 @@ gui::Div delete_page(Body& b) {
   const bool en = b.en;
   const Input& in = *b.shell.controls.delete_confirmation;
   const bool matches = delete_matches(text_of(in, b.cx.app()), b.c.name);
-  auto go = ui::button("cs-del-go", ui::ButtonKind::Danger, en ? "Delete community" : "Apagar comunidade")
+  auto go = ui::button("cs-del-go", ui::ButtonKind::Danger, std::string(texts::MainTexts::for_language(en).delete_community))
                 .bg(kRed).text_color(gui::white());
   if (matches) go.on_click(on_shell(b.weak, [id = b.c.id](Shell& s, gui::Window&, Cx& cx) { delete_community_click(s, cx, id); }));
   return gui::div().flex_col().gap(gui::px(14)).w_full()

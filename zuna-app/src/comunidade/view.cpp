@@ -32,6 +32,7 @@
 #include "zuna-core/src/store/perfil_cards.hpp"
 #include "zuna-core/src/texts/events.hpp"
 #include "zuna-core/src/texts/numbers.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 #include "zuna-core/src/texts/unicode.hpp"
 
 namespace zuna::comunidade {
@@ -167,10 +168,11 @@ VoiceRoomInfo voice_room_info(const Store& s, std::string_view channel) {
 }
 
 std::string group_label(std::string_view key, std::string_view name, bool en) {
-  if (key == "owner") return en ? "Owner" : "Dono";
+  const texts::MainTexts& t = texts::MainTexts::for_language(en);
+  if (key == "owner") return std::string(t.owner);
   if (key == "admin") return "Admins";
   if (key == "mod") return en ? "Moderators" : "Moderadores";
-  if (key == "offline") return "Offline";
+  if (key == "offline") return std::string(t.offline);
   if (key.starts_with("role:") && !name.empty()) return std::string(name);
   return "Online";
 }
@@ -238,7 +240,7 @@ gui::AnyElement member_row(const Store& s, const store::Community& c, uint64_t i
     std::optional<std::string> second;
     const std::string prefix = c.id + "/";
     for (const auto& [room, people] : s.frames.voice) {
-      if (room.starts_with(prefix) && people.contains(m.id)) second = en ? "In voice" : "Na voz";
+      if (room.starts_with(prefix) && people.contains(m.id)) second = std::string(texts::MainTexts::for_language(en).voice);
       if (second) break;
     }
     if (!second && card.building && !texts::trim_white_space(*card.building).empty())
@@ -381,7 +383,7 @@ gui::AnyElement CommunityView(Shell& shell, const std::string& id, const std::st
   const store::Community* found = s.communities.empty() ? nullptr : s.community(id);
   if (!found) {
     return gui::div().id("community-connecting").size_full().flex().items_center().justify_center().text_size(14)
-        .text_color(kDim).child(std::string(en ? "Connecting" : "Conectando"));
+        .text_color(kDim).child(std::string(texts::MainTexts::for_language(en).connecting));
   }
   const store::Community& c = *found;
   const MainContent content = main_content(s, c, conversation);

@@ -22,6 +22,7 @@
 #include "zuna-core/src/store/helpers.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/tables.hpp"
+#include "zuna-core/src/texts/times.hpp"
 
 namespace zuna::conta {
 
@@ -97,7 +98,8 @@ gui::AnyElement month_list(uint32_t chosen, bool en, gui::WeakEntity<Shell> weak
   for (uint32_t m = 1; m <= 12; ++m) {
     const bool on = m == chosen;
     auto cell = gui::div().id("su-m-" + std::to_string(m)).w(px(91)).p(px(7)).rounded(8).cursor_pointer().text_size(13)
-                    .text_color(on ? ui::on_paper : ui::text_primary).child(month_name(m, en));
+                    .text_color(on ? ui::on_paper : ui::text_primary)
+                    .child(std::string(texts::month_name(static_cast<int>(m), texts::lang_of(en))));
     if (on) cell.bg(ui::paper);
     else cell.hover([](gui::StyleEdit& s) { s.bg(kCellHover); });
     cell.on_click(on_shell(weak, [m](Shell& s, gui::Context<Shell>& cx) {
@@ -115,14 +117,6 @@ gui::AnyElement month_list(uint32_t chosen, bool en, gui::WeakEntity<Shell> weak
 }
 
 }  // namespace
-
-std::string month_name(uint32_t month, bool english) {
-  if (month < 1 || month > 12) return {};
-  const texts::AccountTexts& t = texts::AccountTexts::for_language(english);
-  const std::string_view names[] = {t.january, t.february, t.march,     t.april,   t.may,      t.june,
-                                    t.july,    t.august,   t.september, t.october, t.november, t.december};
-  return std::string(names[month - 1]);
-}
 
 std::optional<uint32_t> parse_day_text(std::string_view text) { return parse_number<uint32_t>(text, false); }
 
@@ -246,7 +240,7 @@ gui::AnyElement BirthDateForm(Shell& shell, gui::Window& w, gui::Context<Shell>&
             .child(gui::div().absolute().top(px(-9)).left(px(10)).px(px(4)).bg(ui::icon_hover_fill).text_size(12.5f).font_weight(500)
                        .line_height(16).text_color(ui::white_a(0.96f)).child(t.month))
             .child(gui::div().id("su-month-text").flex_1().min_w(px(0)).text_size(15).text_color(ui::white_a(0.96f))
-                       .child(month ? month_name(month, en) : std::string(t.month)))
+                       .child(std::string(month ? texts::month_name(static_cast<int>(month), texts::lang_of(en)) : t.month)))
             .child(ui::icon("chevron-down", ui::white_a(0.78f), 14))
             .on_click(on_shell(weak, [](Shell& s, gui::Context<Shell>&) {
               uint8_t& o = s.account_forms.flags[kSetupMonthOpenFlag];

@@ -29,8 +29,6 @@ inline constexpr size_t kSetupMonthFlag = 4;        // 0 none, 1..12
 inline constexpr size_t kSetupMonthOpenFlag = 5;    // the month list shows
 inline constexpr size_t kSetupNameEnterFlag = 6;    // Enter in the name field is wired
 
-// "janeiro".."dezembro" / "January".."December"; empty outside 1..12.
-std::string month_name(uint32_t month, bool english);
 // An unsigned 32-bit decimal with an optional leading "+"; none for anything else or overflow.
 std::optional<uint32_t> parse_day_text(std::string_view text);
 // A signed 32-bit decimal with an optional leading "+" or "-".

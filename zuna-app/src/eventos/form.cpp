@@ -150,7 +150,7 @@ gui::AnyElement EventForm(Shell& shell, const std::string& community, const std:
     grid.child(cover_tile("evc-" + std::string(art), ui::art_source(art, ui::ArtKind::Thumb), f.cover == art,
                           on_form(weak, [a = std::string(art)](EventFormState& s) { s.cover = a; })));
   }
-  col.child(section(en ? "Cover" : "Capa", std::move(grid)));
+  col.child(section(std::string(texts::MainTexts::for_language(en).cover), std::move(grid)));
 
   col.child(ui::labeled_input(std::string(texts::MainTexts::for_language(en).name_2), f.title_input, w.focused_id(), cx.app()).id("evf-name"));
   const bool about_focused = f.description_input.read(cx.app()).focus_handle().is_focused(w);
@@ -234,7 +234,7 @@ gui::AnyElement EventForm(Shell& shell, const std::string& community, const std:
   }
   auto buttons = gui::div().flex_row().gap(gui::px(8)).justify_end().w_full();
   if (event) {
-    buttons.child(ui::button("evf-back", ui::ButtonKind::Outline, en ? "Back" : "Voltar")
+    buttons.child(ui::button("evf-back", ui::ButtonKind::Outline, std::string(texts::MainTexts::for_language(en).back))
                       .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& app) {
                         weak.update(app, [](Shell& s, Cx& c) {
                           s.event_form.editing = false;
@@ -243,7 +243,7 @@ gui::AnyElement EventForm(Shell& shell, const std::string& community, const std:
                       }));
   }
   buttons.child(ui::button("evf-save", ui::ButtonKind::Primary,
-                           event ? (en ? "Save" : "Salvar") : (en ? "Create event" : "Criar evento"))
+                           event ? std::string(texts::MainTexts::for_language(en).save) : (en ? "Create event" : "Criar evento"))
                     .on_click([weak, community, event](const gui::ClickEvent&, gui::Window&, gui::App& app) {
                       weak.update(app, [&](Shell& s, Cx& c) { save(s, c, community, event); });
                     }));

@@ -252,7 +252,7 @@ gui::AnyElement EventPage(Shell& shell, const std::string& community, const std:
 
   if (can_manage) {
     if (!shell.event_form.transient_flag) {
-      auto edit = ui::button("evd-edit", ui::ButtonKind::Outline, en ? "Edit" : "Editar")
+      auto edit = ui::button("evd-edit", ui::ButtonKind::Outline, std::string(texts::MainTexts::for_language(en).edit))
                       .h(gui::px(34)).child(ui::icon("pencil", ui::text_muted, 13))
                       .on_click(on_shell(weak, [](Shell& sh, gui::Window&, Cx& c) {
                         sh.event_form.editing = true;

@@ -12,6 +12,7 @@
 #include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/store/helpers.hpp"
 #include "zuna-core/src/store/store.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 #include "zuna-core/src/texts/unicode.hpp"
 
 namespace zuna::eventos {
@@ -52,7 +53,7 @@ std::optional<int64_t> fixed_zone_next_day(std::optional<int64_t> zone, int64_t 
 }
 
 std::string day_label(int64_t day_offset, std::optional<int64_t> zone, int64_t now_ms, bool english) {
-  if (day_offset == 0) return english ? "Today" : "Hoje";
+  if (day_offset == 0) return std::string(texts::MainTexts::for_language(english).today);
   if (day_offset == 1) return english ? "Tomorrow" : "Amanhã";
   const int64_t day = today_at(zone, now_ms) + day_offset;
   const CivilDate c = civil_from_days(day);

@@ -46,15 +46,9 @@ namespace {
 
 gui::Hsla white_at(float a) { return gui::white().alpha(a); }
 
-struct Topic {
-  std::string_view key, pt, en;
-};
-constexpr Topic kTopics[] = {{"games", "Jogos", "Games"},       {"study", "Estudos", "Study"},
-                             {"languages", "Idiomas", "Languages"}, {"work", "Trabalho", "Work"},
-                             {"tech", "Tecnologia", "Tech"},    {"creators", "Criadores", "Creators"},
-                             {"art", "Arte", "Art"},            {"music", "Música", "Music"},
-                             {"food", "Culinária", "Food"},     {"sports", "Esportes", "Sports"},
-                             {"friends", "Amigos", "Friends"},  {"other", "Outros", "Other"}};
+// The topic chips in the order they show; their names are the community categories'.
+constexpr std::string_view kTopics[] = {"games", "study", "languages", "work", "tech",   "creators",
+                                        "art",   "music", "food",      "sports", "friends", "other"};
 
 template <class F>
 void with_store(Shell& sh, gui::App& app, F f) {
@@ -152,7 +146,7 @@ gui::Div community_card(const Card& c, const CardArgs& a, bool& ticking, gui::We
   const uint8_t state = c.join;
   gui::AnyElement action;
   if (state == kNoJoin) {
-    action = member ? gui::AnyElement(ui::button("xb-" + id, ui::ButtonKind::Light, en ? "Open" : "Abrir").h(40))
+    action = member ? gui::AnyElement(ui::button("xb-" + id, ui::ButtonKind::Light, std::string(texts::MainTexts::for_language(en).open)).h(40))
                     : gui::AnyElement(ui::button("xb-" + id, ui::ButtonKind::Primary, std::string(texts::MainTexts::for_language(en).join_2))
                                           .h(40)
                                           .child(ui::icon("arrow-right", gui::Hsla{0.2417f, 1, 0.039f, 1}, 15)));
@@ -261,7 +255,7 @@ gui::AnyElement JoinButton(gui::WeakEntity<Shell> shell, const std::string& id, 
   };
   switch (state) {
     case 0:
-      return ui::button(eid, ui::ButtonKind::Light, en ? "Open" : "Abrir")
+      return ui::button(eid, ui::ButtonKind::Light, std::string(texts::MainTexts::for_language(en).open))
           .h(40)
           .on_click([shell, id, stop](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
             stop(w);
@@ -539,10 +533,10 @@ gui::AnyElement ExplorePage(Shell& sh, gui::Window& w, gui::Context<Shell>& cx) 
                    .on_click(store_click(weak, [](Store& st) {
                      st.set_explore_filter(std::nullopt, cleared(), std::nullopt);
                    })));
-  for (const auto& t : kTopics) {
-    const std::string key(t.key);
+  for (const std::string_view t : kTopics) {
+    const std::string key(t);
     const bool selected = f.directory_topic && *f.directory_topic == key;
-    topics.child(ui::chip("xpt-" + key, std::string(en ? t.en : t.pt), selected)
+    topics.child(ui::chip("xpt-" + key, std::string(texts::community_category_label(t, texts::lang_of(en))), selected)
                      .on_click(store_click(weak, [key, selected](Store& st) {
                        st.play_sfx(3);
                        st.set_explore_filter(std::nullopt,
@@ -581,7 +575,7 @@ gui::AnyElement ExplorePage(Shell& sh, gui::Window& w, gui::Context<Shell>& cx) 
   auto root = gui::div().id("explore").size_full().overflow_y_scroll().flex_col().pb(60);
   root.child(centred(gui::div().flex_col().pt(44).pb(18))
                  .child(ui::stagger_in("xh-1", 0, gui::div().text_size(44).line_height(46).font_weight(700).text_color(white_at(0.96f)).child(
-                                                     en ? "Communities." : "Comunidades.")))
+                                                     std::string(texts::MainTexts::for_language(en).communities))))
                  .child(ui::stagger_in("xh-2", 1, gui::div().text_size(17).text_color(ui::text_muted).child(
                                                      std::string(texts::MainTexts::for_language(en).find_people_into_same)))));
   root.child(std::move(filters));

@@ -93,7 +93,7 @@ gui::AnyElement ExplorePreviewModal(Shell& sh, const std::string& id, gui::Windo
                                .right(gui::px(14))
                                .rounded_full()
                                .bg(gui::black().alpha(0.45f)),
-                           en ? "Close" : "Fechar")
+                           texts::MainTexts::for_language(en).close)
                    .on_click([weak](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
                      w.stop_propagation();
                      weak.update(app, [](Shell& s2, gui::Context<Shell>& c) { s2.close_modal(c); });
@@ -163,7 +163,7 @@ gui::AnyElement ExplorePreviewModal(Shell& sh, const std::string& id, gui::Windo
                       .child(ui::icon(ch.kind == "voice" ? "volume-2" : "hash", kDim, 13))
                       .child(gui::div().text_size(13).text_color(kGrey).child(ch.name)));
     }
-    col.child(gui::div().flex_col().child(ui::section_label(en ? "Channels" : "Canais").mb(gui::px(8))).child(std::move(chips)));
+    col.child(gui::div().flex_col().child(ui::section_label(std::string(texts::MainTexts::for_language(en).channels)).mb(gui::px(8))).child(std::move(chips)));
   }
   body.child(std::move(col));
 

@@ -10,6 +10,7 @@
 #include "zuna-app/src/ui/text.hpp"
 #include "zuna-core/src/account/state.hpp"
 #include "zuna-core/src/store/conta.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 #include "zuna-core/src/texts/unicode.hpp"
 
 namespace zuna::mural {
@@ -116,7 +117,7 @@ gui::AnyElement MuralComments(Shell& shell, const store::Community& c, const std
                   });
                 });
               })),
-          en ? "Report" : "Denunciar"));
+          std::string(texts::AccountTexts::for_language(en).report)));
     }
     if (can_delete) {
       actions.child(ui::tooltip_owned(
@@ -144,7 +145,7 @@ gui::AnyElement MuralComments(Shell& shell, const store::Community& c, const std
   const auto& input = box.peek();
   const bool focused = input.focus_handle().id() == w.focused_id();
   const bool empty = texts::trim_white_space(input.text()).empty();
-  auto send = ui::button("mu-cs-" + post, ui::ButtonKind::Primary, en ? "Send" : "Enviar").h(gui::px(34));
+  auto send = ui::button("mu-cs-" + post, ui::ButtonKind::Primary, std::string(texts::MainTexts::for_language(en).send)).h(gui::px(34));
   if (!empty) {
     send.on_click(detail::on_shell(weak, [wall = c.id, post, box](Shell& sh, gui::Window&, Cx& c2) {
       const std::string text = box.read(c2.app()).text();

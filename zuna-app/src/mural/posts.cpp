@@ -177,7 +177,7 @@ gui::AnyElement MuralPostView(Shell& shell, const store::Community& c, const sto
   if (menu_open && menu_shown) {
     auto menu = gui::div().id("mu-menu-row-" + post.id).flex_row().flex_wrap().gap(gui::px(6));
     if (is_author) {
-      menu.child(menu_item("mu-ed-" + post.id, "pencil", en ? "Edit" : "Editar", false)
+      menu.child(menu_item("mu-ed-" + post.id, "pencil", std::string(texts::MainTexts::for_language(en).edit), false)
                      .on_click(detail::on_shell(weak, [p = post](Shell& sh, gui::Window&, Cx& c2) {
                        auto& f = sh.wall_forms;
                        f.mural_menu.reset();
@@ -199,7 +199,7 @@ gui::AnyElement MuralPostView(Shell& shell, const store::Community& c, const sto
     }
     if (can_report) {
       const std::string context = post.title.empty() ? first_chars(post.text, 60) : post.title;
-      menu.child(menu_item("mu-rep-" + post.id, "flag", en ? "Report" : "Denunciar", true)
+      menu.child(menu_item("mu-rep-" + post.id, "flag", std::string(texts::AccountTexts::for_language(en).report), true)
                      .on_click(detail::on_shell(weak, [id = post.id, context](Shell& sh, gui::Window&, Cx& c2) {
                        sh.wall_forms.mural_menu.reset();
                        detail::with_store(sh, c2, [&](Store& st) {
@@ -244,12 +244,12 @@ gui::AnyElement MuralPostView(Shell& shell, const store::Community& c, const sto
     if (post.material) card.child(field(wf.post_edit_extra_input, 10, true).id("mu-et-" + post.id));
     card.child(field(wf.post_edit_input, 12, false).id("mu-etx-" + post.id));
     card.child(gui::div().flex_row().gap(gui::px(8))
-                   .child(ui::button("mu-ec-" + post.id, ui::ButtonKind::Outline, en ? "Cancel" : "Cancelar")
+                   .child(ui::button("mu-ec-" + post.id, ui::ButtonKind::Outline, std::string(texts::MainTexts::for_language(en).cancel))
                               .on_click(detail::on_shell(weak, [](Shell& sh, gui::Window&, Cx& c2) {
                                 sh.wall_forms.mural_editing.reset();
                                 c2.notify();
                               })))
-                   .child(ui::button("mu-es-" + post.id, ui::ButtonKind::Primary, en ? "Save" : "Salvar")
+                   .child(ui::button("mu-es-" + post.id, ui::ButtonKind::Primary, std::string(texts::MainTexts::for_language(en).save))
                               .on_click(detail::on_shell(weak, [wall = c.id, id = post.id](Shell& sh, gui::Window&,
                                                                                            Cx& c2) {
                                 auto& f = sh.wall_forms;

@@ -60,8 +60,7 @@ gui::AnyElement MuralPreview(Shell& shell, const std::string& community, gui::Wi
   }
   if (members > 0) {
     body.child(gui::div().id("mu-pv-count").text_size(13).text_color(ui::text_muted)
-                   .child(texts::group_digits(members, texts::lang_of(en)) + " " +
-                          (members == 1 ? (en ? "member" : "membro") : (en ? "members" : "membros"))));
+                   .child(texts::members_with_count(members, texts::lang_of(en))));
   }
   if (settings.highlight) body.child(MuralHighlightBanner(shell, c, *settings.highlight, true, true, cx));
   body.child(gui::div().flex_col().child(ui::field_label(en ? "Feed preview" : "Prévia do mural"))

@@ -19,6 +19,7 @@
 #include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/texts/feed.hpp"
 #include "zuna-core/src/texts/lang.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 #include "zuna-core/src/texts/unicode.hpp"
 
 namespace zuna::mural {
@@ -140,7 +141,7 @@ gui::AnyElement highlight_editor(Shell& shell, const store::Community& c, const 
   col.child(gui::div().flex_col().child(ui::field_label(en ? "Type" : "Tipo")).child(std::move(kinds)));
 
   auto cover_head = gui::div().flex_row().items_center().justify_between().w_full()
-                        .child(ui::field_label(en ? "Cover" : "Capa"))
+                        .child(ui::field_label(std::string(texts::MainTexts::for_language(en).cover)))
                         .child(ui::button("mu-cv-tg", ui::ButtonKind::Outline, en ? "Change cover" : "Trocar capa")
                                    .on_click(detail::on_shell(weak, [open = f.mural_cover_picker_open](
                                                                         Shell& sh, gui::Window&, Cx& c2) {

@@ -35,16 +35,8 @@ constexpr unsigned days_in_month(std::int64_t y, unsigned m) noexcept {
   return m == 2 && is_leap(y) ? 29 : kDays[m - 1];
 }
 
-std::string_view month_name(Lang lang, int month0) noexcept {
-  static constexpr std::string_view AccountTexts::* kMonths[] = {
-      &AccountTexts::january, &AccountTexts::february, &AccountTexts::march,     &AccountTexts::april,
-      &AccountTexts::may,     &AccountTexts::june,     &AccountTexts::july,      &AccountTexts::august,
-      &AccountTexts::september, &AccountTexts::october, &AccountTexts::november, &AccountTexts::december};
-  return AccountTexts::for_language(lang).*kMonths[month0];
-}
-
 std::string calendar_date(std::int64_t year, int month0, int day, Lang lang) {
-  return say(lang, "{} de {} de {}", "{1} {0}, {2}", day, month_name(lang, month0), year);
+  return say(lang, "{} de {} de {}", "{1} {0}, {2}", day, month_name(month0 + 1, lang), year);
 }
 
 // The local date of an exact instant in milliseconds.
@@ -155,6 +147,15 @@ std::optional<Ymd> parse_ymd(std::string_view s) noexcept {
 }
 
 }  // namespace
+
+std::string_view month_name(int month, Lang lang) noexcept {
+  static constexpr std::string_view AccountTexts::* kMonths[] = {
+      &AccountTexts::january, &AccountTexts::february, &AccountTexts::march,     &AccountTexts::april,
+      &AccountTexts::may,     &AccountTexts::june,     &AccountTexts::july,      &AccountTexts::august,
+      &AccountTexts::september, &AccountTexts::october, &AccountTexts::november, &AccountTexts::december};
+  if (month < 1 || month > 12) return {};
+  return AccountTexts::for_language(lang).*kMonths[month - 1];
+}
 
 std::string relative_time(std::int64_t instant_ms, std::int64_t now_ms, Lang lang) {
   std::int64_t diff = 0;

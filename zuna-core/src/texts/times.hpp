@@ -32,5 +32,8 @@ std::string local_datetime_from_ms(std::int64_t value, Lang lang);
 // The calendar date of an RFC 3339 date-time (in the local zone) or of a "YYYY-MM-DD" date
 // (possibly followed by more text after its tenth byte); empty for anything else.
 std::string format_date(std::string_view text, Lang lang);
+// The month's name from the account table: 1 "janeiro" / "January" .. 12 "dezembro" /
+// "December"; empty outside 1..12.
+std::string_view month_name(int month, Lang lang) noexcept;
 
 }  // namespace zuna::texts
