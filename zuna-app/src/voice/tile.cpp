@@ -5,6 +5,7 @@
 #include <cmath>
 #include <span>
 
+#include "gui/src/overlay.hpp"
 #include "zuna-app/src/ui/art_paths.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
 #include "zuna-app/src/ui/card_avatar.hpp"
@@ -134,9 +135,11 @@ gui::AnyElement participant_menu(const TileData& d, const gui::Entity<Core>& cor
                     .on_click(owner_action(actions.open_dm)));
   panel.child(ui::menu_item("pm-prof-" + user, "user", en ? "View profile" : "Ver perfil")
                   .on_click(owner_action(actions.open_profile)));
-  // The slide places what it moves in the flow, so the tile's corner is held by a box of its own:
-  // in the flow the panel would sit beside the avatar, squeezed to the tile's width.
-  return gui::div().absolute().top(46).right(10).child(ui::slide_in("pm-in-" + user, 200, std::move(panel), 6));
+  // The slide places what it moves in the flow, so the tile's corner is held by a box of its own
+  // (in the flow the panel would sit beside the avatar, squeezed to the tile's width); it is
+  // painted after the page, over the tiles of the next row, which would otherwise hide its items.
+  return gui::deferred(
+      gui::div().absolute().top(46).right(10).w(250).child(ui::slide_in("pm-in-" + user, 200, std::move(panel), 6)), 1);
 }
 
 }  // namespace
