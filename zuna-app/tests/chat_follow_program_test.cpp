@@ -91,8 +91,9 @@ TEST_F(ChatFollow, WhatTheComposerShowsOfTheStoreStillReachesIt) {
 }
 
 // "/tavro" in a channel with the assistant on asks the backend's assistant route: the card the
-// set-up's cards slot draws waits, then shows the answer; the next answer is the daily limit and
-// its card shows the error; no chat message goes out.
+// set-up's cards slot draws waits, then shows the answer; posting it hands the backend's token
+// to the gateway; the next answer is the daily limit and its card shows the error; no chat
+// message goes out. Cards of other channels stay out of the open one.
 class AssistantCardsProgram : public ChatFollow {
  protected:
   AssistantCardsProgram() {
@@ -101,10 +102,31 @@ class AssistantCardsProgram : public ChatFollow {
                                  {"uso", boost::json::object{{"mensagens_hoje", 3}, {"limite_dia", 20}}}};
       fake::HttpReply slow = fake::HttpReply::json(200, answer);
       slow.delay = 300ms;
-      b.route("POST", "/api/zuna/ia/responder", {slow, fake::HttpReply::json(429, {{"error", "limite_do_dia"}})});
+      fake::HttpReply posted = fake::HttpReply::json(200, {{"post", "tok-1"}});
+      posted.delay = 300ms;
+      b.route("POST", "/api/zuna/ia/responder",
+              {slow, posted, fake::HttpReply::json(429, {{"error", "limite_do_dia"}})});
     };
   }
-  const apps::AiReply* reply() { return store().apps.ai_replies.empty() ? nullptr : &store().apps.ai_replies[0]; }
+  // The card of the open channel.
+  const apps::AiReply* reply() {
+    for (const auto& r : store().apps.ai_replies)
+      if (r.channel == key) return &r;
+    return nullptr;
+  }
+  size_t questions() const {
+    size_t n = 0;
+    for (const auto& r : server->requests()) n += r.target == "/api/zuna/ia/responder";
+    return n;
+  }
+  void open_with_assistant() {
+    key = open_text_channel();
+    ASSERT_FALSE(key.empty());
+    update([&](Store& s) {
+      for (auto& c : s.communities)
+        if (key.starts_with(c.id + "/")) c.ai = true;
+    });
+  }
   void ask(std::string_view text) {
     win().click("composer-input");
     advance(100ms);
@@ -112,36 +134,119 @@ class AssistantCardsProgram : public ChatFollow {
     win().press("enter");
     advance(100ms);
   }
+  std::string key;
 };
 
 TEST_F(AssistantCardsProgram, AQuestionShowsItsCardThenTheAnswerOrTheError) {
   ASSERT_TRUE(chat::hooks().assistant_cards);
-  const std::string key = open_text_channel();
-  ASSERT_FALSE(key.empty());
+  ASSERT_NO_FATAL_FAILURE(open_with_assistant());
+  EXPECT_FALSE(shows("tavro-cards"));  // no card, no container
+
+  // A card in another community's channel (its assistant is off: it fails at once, asking
+  // nothing) is not drawn here.
+  std::string elsewhere;
+  for (const auto& c : store().communities)
+    for (const auto& cat : c.categories)
+      for (const auto& ch : cat.channels)
+        if (elsewhere.empty() && !ch.voice && !key.starts_with(c.id + "/")) elsewhere = ch.id;
+  ASSERT_FALSE(elsewhere.empty());
   update([&](Store& s) {
     for (auto& c : s.communities)
-      if (key.starts_with(c.id + "/")) c.ai = true;
+      if (elsewhere.starts_with(c.id + "/")) c.ai = false;
+    s.ai_summarize(elsewhere, "/tavro tem vaga?");
   });
+  advance(100ms);
+  ASSERT_EQ(store().apps.ai_replies.size(), 1u);
+  const std::string other = store().apps.ai_replies[0].request_id;
+  EXPECT_FALSE(shows("tavro-cards"));
+  EXPECT_FALSE(shows("tavro-card-" + other));
+
   const size_t msgs_before = received_of("msg");
   ask("/tavro o que tem essa semana?");
   ASSERT_TRUE(reply());
   EXPECT_EQ(reply()->state, apps::AiState::Waiting);
   EXPECT_TRUE(shows("tavro-cards"));
+  EXPECT_TRUE(shows_text("Tavro está pensando"));
   ASSERT_TRUE(wait_until([&] { return reply() && reply()->state != apps::AiState::Waiting; }));
   ASSERT_EQ(reply()->state, apps::AiState::Shown) << reply()->error_code;
   advance(100ms);
-  EXPECT_TRUE(shows("tavro-card-" + reply()->request_id));
-  EXPECT_TRUE(shows_text("Tem o Meetup de Rust no sábado."));
-
   const std::string first = reply()->request_id;
-  update([&](Store& s) { s.close_ai_card(first); });
+  EXPECT_TRUE(shows("tavro-card-" + first));
+  EXPECT_TRUE(shows_text("Tem o Meetup de Rust no sábado."));
+  EXPECT_FALSE(shows("tavro-card-" + other));
+
+  // Posting: the button turns to "Postando" and a second click asks nothing more; the token
+  // the backend gives goes to the gateway and the card goes.
+  ASSERT_TRUE(shows("iap-" + first));
+  win().click("iap-" + first);
+  advance(100ms);
+  ASSERT_TRUE(reply());
+  EXPECT_EQ(reply()->state, apps::AiState::Posting);
+  EXPECT_TRUE(shows("iap-" + first));
+  EXPECT_TRUE(shows_text("Postando"));
+  win().click("iap-" + first);
+  advance(100ms);
+  EXPECT_EQ(questions(), 2u);
+  ASSERT_TRUE(wait_until([&] { return !reply(); }));
+  ASSERT_TRUE(wait_until([&] { return received_of("ia.post") == 1; }));
+  EXPECT_EQ(questions(), 2u);
+
   ask("/tavro e amanhã?");
   ASSERT_TRUE(wait_until([&] { return reply() && reply()->state != apps::AiState::Waiting; }));
   EXPECT_EQ(reply()->state, apps::AiState::Failed);
   EXPECT_EQ(reply()->error_code, "limit_day");
   advance(100ms);
-  EXPECT_TRUE(shows("tavro-err-" + reply()->request_id));
+  const std::string failed = reply()->request_id;
+  EXPECT_TRUE(shows("tavro-err-" + failed));
+  EXPECT_FALSE(shows("iap-" + failed));  // an error is not posted
   EXPECT_EQ(received_of("msg"), msgs_before);
+
+  // Dismiss takes that card away at once and leaves the other channel's.
+  win().click("iad-" + failed);
+  advance(100ms);
+  EXPECT_FALSE(shows("tavro-card-" + failed));
+  EXPECT_FALSE(reply());
+  ASSERT_EQ(store().apps.ai_replies.size(), 1u);
+  EXPECT_EQ(store().apps.ai_replies[0].request_id, other);
+}
+
+// "/resumo" sums up the channel: with nothing to read its card says so at once, asks nothing
+// and offers no post; after a message arrives the card reads the messages, then can be posted.
+class AssistantSummaryProgram : public AssistantCardsProgram {
+ protected:
+  AssistantSummaryProgram() {
+    serve = [](fake::FakeBackend& b) {
+      fake::HttpReply slow = fake::HttpReply::json(200, {{"texto", "Falaram do Meetup de Rust."}});
+      slow.delay = 300ms;
+      b.route("POST", "/api/zuna/ia/responder", {slow});
+    };
+  }
+};
+
+TEST_F(AssistantSummaryProgram, ASummaryWithNothingToReadIsNotPostedOneWithMessagesIs) {
+  ASSERT_NO_FATAL_FAILURE(open_with_assistant());
+  ASSERT_TRUE(store().messages[key].empty());
+  ask("/resumo");
+  ASSERT_TRUE(reply());
+  EXPECT_EQ(reply()->state, apps::AiState::Shown);
+  EXPECT_TRUE(shows("tavro-card-" + reply()->request_id));
+  EXPECT_FALSE(shows("iap-" + reply()->request_id));
+  EXPECT_EQ(questions(), 0u);
+
+  boost::json::object m{{"id", "sum-1"}, {"author", "u-011"}, {"text", "quem vai no meetup?"},
+                        {"at", store().clock().wall_ms()}};
+  server->send(boost::json::serialize(boost::json::object{{"t", "msg"}, {"channel", key}, {"msg", m}}));
+  ASSERT_TRUE(wait_until([&] { return chat().message_index.contains("sum-1"); }));
+  ask("/resumo");
+  ASSERT_TRUE(reply());
+  EXPECT_EQ(reply()->state, apps::AiState::Waiting);
+  EXPECT_TRUE(shows_text("Tavro está lendo as mensagens"));
+  ASSERT_TRUE(wait_until([&] { return reply() && reply()->state != apps::AiState::Waiting; }));
+  ASSERT_EQ(reply()->state, apps::AiState::Shown) << reply()->error_code;
+  advance(100ms);
+  EXPECT_TRUE(shows_text("Falaram do Meetup de Rust."));
+  EXPECT_TRUE(shows("iap-" + reply()->request_id));
+  EXPECT_EQ(questions(), 1u);
 }
 
 }  // namespace

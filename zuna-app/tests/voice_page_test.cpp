@@ -444,13 +444,28 @@ TEST_F(Page, ParticipantMenuOpensClosesAndGuardsTheReopen) {
   w->click(more);
   draw();
   EXPECT_FALSE(has("pm-ana"));
-  // A right press opens it too; a press on the panel keeps it open.
+  // A right press opens it too (past the guard of that closing press), in the tile's corner at
+  // its full width; a press on the panel keeps it open.
+  advance(300ms);
   w->window().dispatch_mouse_down({gui::MouseButton::Right, w->center_of("tile-ana"), {}, 1});
   draw();
   ASSERT_TRUE(has("pm-ana"));
+  const auto panel = w->bounds_of("pm-ana"), tile = w->bounds_of("tile-ana");
+  EXPECT_FLOAT_EQ(panel.size.width, 250);
+  EXPECT_NEAR(panel.origin.x + panel.size.width, tile.origin.x + tile.size.width - 1 - 10, 0.5f);  // inside the border
   w->click(w->center_of("pm-ana"));
   draw();
   EXPECT_TRUE(has("pm-ana"));
+  // A right press on the tile outside the panel closes it, and that same press does not open it
+  // again; one 300 ms later does.
+  const gui::Point corner{tile.origin.x + 4, tile.origin.y + 4};
+  w->window().dispatch_mouse_down({gui::MouseButton::Right, corner, {}, 1});
+  draw();
+  EXPECT_FALSE(has("pm-ana"));
+  right_press_opens_menu("ana", app.now() + 299ms);
+  EXPECT_FALSE(ui().participant_menu_user);
+  right_press_opens_menu("ana", app.now() + 300ms);
+  EXPECT_EQ(ui().participant_menu_user, std::optional<std::string>("ana"));
 }
 
 // The menu's owner actions close it: "Send message" opens the conversation, "View profile" the

@@ -1,6 +1,7 @@
 #include "zuna-app/src/chat/assistant_cards.hpp"
 
 #include "zuna-app/src/chat/chat_view.hpp"
+#include "zuna-app/src/chat/hover.hpp"
 #include "zuna-app/src/images/remote.hpp"
 #include "zuna-app/src/ui/chips.hpp"
 #include "zuna-app/src/ui/controls.hpp"
@@ -38,7 +39,7 @@ std::optional<gui::AnyElement> AssistantCards(ChatView& v, gui::Window&, gui::Co
   if (cards.empty()) return std::nullopt;
   static const records::Limits kNoLimits;
   const records::Limits& limits = s.account.account ? s.account.account->limits : kNoLimits;
-  auto box = gui::div().id("tavro-cards").flex_col().gap(8).px(28).pb(8).w_full().max_w(880).max_h(300).overflow_y_scroll();
+  auto box = gui::div().id("tavro-cards").flex_col().gap(8).px(kColumnPadding).pb(8).w_full().max_w(kColumnMaxWidth).max_h(300).overflow_y_scroll();
   for (const auto* c : cards) {
     const bool failed = c->state == apps::AiState::Failed;
     auto card = gui::div().id("tavro-card-" + c->request_id).flex_col().p(14).rounded(18).border_1().gap(10)

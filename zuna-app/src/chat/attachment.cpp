@@ -49,7 +49,7 @@ std::string upload_label(const AttachmentMessage& m, bool english) {
   float p = m.progress.value_or(0.0f);
   if (!(p >= 0)) p = 0;
   p = std::min(p, 1.0f);
-  return fmt::format("{} · {}%", english ? "Sending" : "Enviando", std::lround(double(p) * 100));
+  return fmt::format("{} · {}%", texts::MainTexts::for_language(english).sending, std::lround(double(p) * 100));
 }
 
 std::string size_text(uint64_t b) {

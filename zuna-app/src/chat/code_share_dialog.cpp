@@ -14,6 +14,7 @@
 #include "zuna-app/src/ui/text.hpp"
 #include "zuna-core/src/store/builtin.hpp"
 #include "zuna-core/src/store/store.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 #include "zuna-core/src/texts/unicode.hpp"
 
 namespace zuna::chat {
@@ -155,7 +156,7 @@ std::optional<gui::AnyElement> CodeShareDialog(Shell& sh, gui::Window& w, gui::C
       const auto& d = dests[i];
       if (i == 0 || d.direct != dests[i - 1].direct)
         list.child(gui::div().mt(i == 0 ? 0 : 8).mb(4).text_size(11.5f).text_color(ui::text_muted)
-                       .child(d.direct ? (en ? "Conversations" : "Conversas") : (en ? "Channels" : "Canais")));
+                       .child(d.direct ? (en ? "Conversations" : "Conversas") : std::string(texts::MainTexts::for_language(en).channels)));
       const bool chosen = sh.code_share_target && *sh.code_share_target == d.id;
       list.child(gui::div().id("share-dest-" + std::to_string(i)).h(34).px(12).rounded(10).flex_row().items_center().gap(8)
                      .cursor_pointer().bg(chosen ? ui::lime.alpha(0.14f) : gui::Hsla{0, 0, 0, 0})
@@ -169,9 +170,9 @@ std::optional<gui::AnyElement> CodeShareDialog(Shell& sh, gui::Window& w, gui::C
     where.child(std::move(list));
   }
 
-  auto no = ui::button("share-no", ui::ButtonKind::Outline, en ? "Cancel" : "Cancelar")
+  auto no = ui::button("share-no", ui::ButtonKind::Outline, std::string(texts::MainTexts::for_language(en).cancel))
                 .on_click(on_shell(weak, [](Shell& x, gui::Context<Shell>& c, gui::Window&) { dismiss_code_share(x, c.app()); }));
-  auto yes = ui::button("share-yes", ui::ButtonKind::Primary, en ? "Send" : "Enviar");
+  auto yes = ui::button("share-yes", ui::ButtonKind::Primary, std::string(texts::MainTexts::for_language(en).send));
   if (dest_listed)
     yes.on_click(on_shell(weak, [](Shell& x, gui::Context<Shell>& c, gui::Window&) {
       if (!x.code_share_target) return;

@@ -12,9 +12,9 @@ gui::Div conversation_column(gui::AnyElement direct_message_view) {
       .flex()
       .flex_col()
       .w_full()
-      .max_w(gui::px(880))
+      .max_w(gui::px(kColumnMaxWidth))
       .mx_auto()
-      .px(gui::px(28))
+      .px(gui::px(kColumnPadding))
       .child(std::move(direct_message_view));
 }
 

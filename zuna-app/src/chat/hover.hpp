@@ -10,7 +10,10 @@
 
 namespace zuna::chat {
 
-// The conversation column: the full width up to 880 px, centred, 28 px padding each side.
+// The conversation column: the full width up to 880 px, centred, 28 px padding each side. The
+// lines drawn above the composer (typing, assistant cards) keep to the same measure.
+inline constexpr float kColumnMaxWidth = 880;
+inline constexpr float kColumnPadding = 28;
 gui::Div conversation_column(gui::AnyElement direct_message_view);
 
 }  // namespace zuna::chat

@@ -375,7 +375,7 @@ gui::Div toolbar_holder(ChatView& v, const records::Msg& m, bool mine, const Com
                                 auto core = weak.update(a, [](ChatView& view, gui::Context<ChatView>&) { return view.core; });
                                 if (core) with_store(*core, a, [&](Store& st) { st.react(key, id, emoji); });
                               }),
-                          en ? "React" : "Reagir"));
+                          texts::MainTexts::for_language(en).react));
   }
   std::optional<gui::AnyElement> panel;
   if (!community.emojis.empty()) {
@@ -418,7 +418,7 @@ gui::Div toolbar_holder(ChatView& v, const records::Msg& m, bool mine, const Com
                               });
                               with_store(view.core, cx.app(), [](Store& st) { st.play_sfx(3); });
                             })),
-                        en ? "Reply" : "Responder"));
+                        texts::MainTexts::for_language(en).reply));
   bar.child(ui::tooltip(tool("cp-" + m.id, icon("copy", 14))
                             .on_click(on_view(weak, [text = m.text](ChatView& view, gui::Context<ChatView>& cx,
                                                                     const gui::ClickEvent&, gui::Window&) {
@@ -438,14 +438,14 @@ gui::Div toolbar_holder(ChatView& v, const records::Msg& m, bool mine, const Com
                                   });
                                 });
                               })),
-                          en ? "Report" : "Denunciar"));
+                          texts::AccountTexts::for_language(en).report));
   }
   if ((mine || community.may_moderate) && !m.pending) {
     bar.child(ui::tooltip(tool("del-" + m.id, icon("trash-2", 14))
                               .on_click(on_view(weak, [key, id = m.id](ChatView& view, gui::Context<ChatView>& cx, const gui::ClickEvent&, gui::Window&) {
                                 with_store(view.core, cx.app(), [&](Store& st) { st.delete_message(key, id); });
                               })),
-                          en ? "Delete message" : "Apagar mensagem"));
+                          texts::MainTexts::for_language(en).delete_message));
   }
   auto holder = gui::div().absolute().top(-16).right(-8).child(std::move(bar)).child(std::move(panel));
   return holder;
@@ -507,7 +507,7 @@ gui::AnyElement invite_card(ChatView& v, const records::Msg& m, const std::strin
     art = std::string(invite_stock_art(code));
   }
   auto button = ui::button("inv-" + m.id, in_list ? ui::ButtonKind::Light : ui::ButtonKind::Primary,
-                           in_list ? (en ? "Open" : "Abrir") : (en ? "See invite" : "Ver convite"))
+                           in_list ? std::string(texts::MainTexts::for_language(en).open) : (en ? "See invite" : "Ver convite"))
                     .h(34)
                     .on_click([weak = v.self, code, target, in_list](const gui::ClickEvent&, gui::Window&, gui::App& a) {
                       auto core = weak.update(a, [](ChatView& view, gui::Context<ChatView>&) { return view.core; });
@@ -1204,7 +1204,7 @@ gui::AnyElement ChatHeader(ChatView& v, bool members_toggle, gui::App& app) {
       const std::string t = texts::building_in_code(label, card.activity->state == "building", lang);
       if (!t.empty()) status = t;
     }
-    if (!status && card.online) status = en ? "online now" : "online agora";
+    if (!status && card.online) status = std::string(texts::MainTexts::for_language(en).online_now);
     auto spec = ui::card_avatar(card, 34);
     spec.presence = card.online ? ui::Presence::Online : ui::Presence::Offline;
     bar.child(gui::div()
@@ -1223,8 +1223,8 @@ gui::AnyElement ChatHeader(ChatView& v, bool members_toggle, gui::App& app) {
     if (s.can_dm(*peer) && *peer != s.my_id()) {
       if (card.online) {
         for (const auto& [id, icon_name, tip, video] :
-             {std::tuple{"dm-video", "video", en ? "Video call" : "Chamada de vídeo", true},
-              std::tuple{"dm-call", "phone", en ? "Call" : "Ligar", false}}) {
+             {std::tuple{"dm-video", "video", std::string_view(en ? "Video call" : "Chamada de vídeo"), true},
+              std::tuple{"dm-call", "phone", texts::MainTexts::for_language(en).call, false}}) {
           bar.child(ui::tooltip(ui::icon_button(id, icon_name, ui::text_muted, 18)
                                     .on_click([core = v.core, p = *peer, video = video](const gui::ClickEvent&, gui::Window&, gui::App& a) {
                                       with_store(core, a, [&](Store& st) { st.call_user(p, video); });

@@ -1,5 +1,6 @@
 #include "zuna-app/src/chat/typing_line.hpp"
 
+#include "zuna-app/src/chat/hover.hpp"
 #include "zuna-app/src/ui/chips.hpp"
 #include "zuna-app/src/ui/store_follow.hpp"
 #include "zuna-core/src/texts/calls.hpp"
@@ -34,7 +35,7 @@ gui::AnyElement TypingLine::render(gui::Window&, gui::Context<TypingLine>&) {
   ++renders;
   const Store& s = *core.peek().store;
   const texts::Lang lang = texts::lang_of(s.english);
-  auto line = gui::div().id("typing").w_full().max_w(880).h(22).px(28).flex_row().items_center().gap(8).text_size(12.5f)
+  auto line = gui::div().id("typing").w_full().max_w(kColumnMaxWidth).h(22).px(kColumnPadding).flex_row().items_center().gap(8).text_size(12.5f)
                   .text_color(gui::Hsla{0.125f, 0.044f, 0.643f, 1});
   const auto typers = s.typing_users(key);
   if (!typers.empty()) {

@@ -609,7 +609,7 @@ gui::AnyElement Composer::render(gui::Window& w, gui::Context<Composer>& cx) {
       } else if (state == "incoming") {
         row.child(en ? "This person sent you a friend request. Accept it to chat."
                      : "Essa pessoa pediu sua amizade. Aceite para conversar.");
-        button = {en ? "Accept" : "Aceitar", true};
+        button = {std::string(texts::AccountTexts::for_language(en).accept), true};
       } else if (closed->second) {
         row.child(en ? "You need to be friends to send messages." : "Para mandar mensagem, vocês precisam ser amigos.");
         button = {std::string(texts::AccountTexts::for_language(en).add_friend), false};
@@ -767,7 +767,7 @@ gui::AnyElement Composer::render(gui::Window& w, gui::Context<Composer>& cx) {
                               with_store(c.core, ccx.app(), [&](Store& x) { x.play_sfx(sound); });
                               ccx.notify();
                             })),
-                        "Emoji"));
+                        texts::MainTexts::for_language(en).emoji));
   auto send = gui::div().id("send").size(36).rounded(12).flex().items_center().justify_center().cursor_pointer()
                   .bg(can_send ? ui::lime : ui::hover_fill)
                   .child(ui::icon("arrow-up", can_send ? ui::on_lime : ui::text_faint, 18))

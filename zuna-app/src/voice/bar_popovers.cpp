@@ -201,7 +201,7 @@ gui::Div more_menu_rows(Shell& shell, const Store& s, const std::string& room, c
   auto weak = core.downgrade();
   auto v = with_voice_ui([](VoiceUiState& u) { return std::pair{u.side_panel_open, u.side_panel_tab}; });
   auto rows = gui::div().w_full().flex().flex_col();
-  rows.child(menu_item("mm-react", ui::add_reaction_icon(ui::white_a(0.86f), 18), en ? "Reactions" : "Reações", false)
+  rows.child(menu_item("mm-react", ui::add_reaction_icon(ui::white_a(0.86f), 18), std::string(texts::MainTexts::for_language(en).reactions), false)
                  .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& a) {
                    with_voice_ui([](VoiceUiState& u) {
                      u.more_menu_open = false;

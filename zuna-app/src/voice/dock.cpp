@@ -88,13 +88,13 @@ DockModel dock_model(const Store& s, const audio::MediaSnapshot& media) {
   if (!ready) {
     m.status = en ? "Reconnecting…" : "Reconectando…";
   } else if (card.building && !blank(*card.building)) {
-    m.status = std::string(en ? "Building" : "Construindo") + " " + *card.building;
+    m.status = std::string(texts::MainTexts::for_language(en).building) + " " + *card.building;
   } else if (card.activity && card.activity->app == "code") {
     std::string label = trimmed(card.activity->label.value_or(""));
     m.status = texts::building_in_code(label.empty() ? std::nullopt : std::optional<std::string_view>(label),
                                        card.activity->state == "building", lang);
   }
-  if (m.status.empty()) m.status = en ? "online now" : "online agora";
+  if (m.status.empty()) m.status = texts::MainTexts::for_language(en).online_now;
   m.update_version = s.ready_version;
   m.update_after_call = s.update_after_call;
   m.busy = m.in_voice || s.call.has_value();
@@ -159,7 +159,7 @@ gui::AnyElement voice_dock(const Core& core, bool prompt_open, const gui::Entity
                    .font_weight(600).text_color(hex(kGreen)).child(m.title).child(std::move(bars)));
     if (!m.subtitle.empty())
       left.child(gui::div().id("dock-subtitle").text_size(12).text_color(hex(kSecondary)).child(m.subtitle));
-    auto leave = ui::tooltip(ui::icon_button("dock-leave", "phone-off", hex(kRed), 18), en ? "Leave" : "Sair");
+    auto leave = ui::tooltip(ui::icon_button("dock-leave", "phone-off", hex(kRed), 18), texts::MainTexts::for_language(en).leave);
     leave.on_click([weak](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
       w.stop_propagation();
       if (auto c = weak.upgrade()) dock_leave(app, *c);
@@ -265,7 +265,7 @@ gui::AnyElement voice_dock(const Core& core, bool prompt_open, const gui::Entity
     row.child(std::move(pill));
   }
   auto settings = ui::tooltip(ui::icon_button("dock-settings", "settings", hex(kSecondary), 18),
-                              en ? "Settings" : "Ajustes");
+                              texts::MainTexts::for_language(en).settings);
   settings.on_click([shared](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
     shared->open_modal(w, app, Modal::Settings{kSettingsProfilePage});
   });

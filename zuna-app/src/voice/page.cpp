@@ -55,6 +55,7 @@
 #include "zuna-core/src/store/aovivo.hpp"
 #include "zuna-core/src/store/voz.hpp"
 #include "zuna-core/src/store/voz_calls.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 #include "zuna-core/src/texts/voice.hpp"
 
 namespace zuna::voice {
@@ -1083,7 +1084,7 @@ gui::AnyElement VoiceRoomPage::render(Shell& shell, const VoiceRoomProps& p, gui
   if (ringing) {
     bottom = gui::div().id("call-cancel").h(48).px(24).rounded_full().bg(hex(kRed)).flex().flex_row().items_center()
         .gap(8).text_size(15).font_weight(600).text_color(gui::white()).cursor_pointer()
-        .child(ui::icon("phone-off", gui::white(), 18)).child(en ? "Cancel" : "Cancelar")
+        .child(ui::icon("phone-off", gui::white(), 18)).child(std::string(texts::MainTexts::for_language(en).cancel))
         .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& a) {
           with_store(a, weak, [](Store& st) {
             if (st.call && st.call->outgoing && !st.call->answered) st.hang_up();
@@ -1166,7 +1167,7 @@ gui::AnyElement VoiceRoomPage::render(Shell& shell, const VoiceRoomProps& p, gui
                                           .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& a) {
                                             if (auto c = weak.upgrade()) set_room_chat_open(a, *c, false);
                                           }),
-                                      en ? "Close" : "Fechar")));
+                                      texts::MainTexts::for_language(en).close)));
     auto body = gui::div().flex_grow().min_h(0).w_full();
     if (auto& slot = room_chat_slot()) body.child(slot(shell, p.id, w, cx));
     panel.child(std::move(body));

@@ -53,6 +53,7 @@
 #include "zuna-core/src/store/aovivo.hpp"
 #include "zuna-core/src/store/voz.hpp"
 #include "zuna-core/src/store/voz_calls.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 #include "zuna-core/src/texts/voice.hpp"
 
 namespace zuna::voice::room_page {
@@ -188,8 +189,8 @@ gui::AnyElement control_bar(Shell& shell, const Store& s, const std::string& roo
                               });
                               with_store(a, weak, [](Store& st) { st.leave_voice(false); });
                             }),
-                        en ? "Leave" : "Sair"));
-  bar.child(round_button("vr-more", "ellipsis", v.more_menu_open ? 2 : 0, en ? "More" : "Mais")
+                        texts::MainTexts::for_language(en).leave));
+  bar.child(round_button("vr-more", "ellipsis", v.more_menu_open ? 2 : 0, std::string(texts::AccountTexts::for_language(en).more))
                 .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& a) {
                   with_voice_ui([&](VoiceUiState& u) {
                     u.more_menu_open = u.more_menu_open ? false : guard_passed(u.popover_dismissed_at, a.now());

@@ -11,6 +11,7 @@
 #include "zuna-app/src/ui/palette.hpp"
 #include "zuna-app/src/voice/controls.hpp"
 #include "zuna-core/src/store/voz.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 
 #include <climits>
 #include <map>
@@ -214,7 +215,7 @@ gui::AnyElement screen_share_picker(gui::App& app, const gui::Entity<Core>& core
                               notify_core(a, weak);
                             }))
                  .child(en ? "Share computer audio" : "Compartilhar o som do computador"))
-      .child(ui::button("pick-cancel", ui::ButtonKind::Outline, en ? "Cancel" : "Cancelar")
+      .child(ui::button("pick-cancel", ui::ButtonKind::Outline, std::string(texts::MainTexts::for_language(en).cancel))
                  .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& a) {
                    close_share_picker();
                    notify_core(a, weak, 16);

@@ -11,6 +11,7 @@
 #include "zuna-app/src/ui/text.hpp"
 #include "zuna-core/src/texts/community.hpp"
 #include "zuna-core/src/texts/numbers.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna::voice {
 
@@ -78,7 +79,7 @@ gui::Div live_poll_card(const store::LivePoll& poll, const PollCardInputs& in,
                                .on_click([hide = in.hide, id](const gui::ClickEvent&, gui::Window&, gui::App& app) {
                                  if (hide) hide(app, id);
                                }),
-                           en ? "Close" : "Fechar"));
+                           texts::MainTexts::for_language(en).close));
 
   auto options = gui::div().flex().flex_col().gap(6);
   for (size_t i = 0; i < v.rows.size(); ++i) {

@@ -13,6 +13,7 @@
 #include "zuna-core/src/store/aovivo.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/community.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna::voice {
 
@@ -66,7 +67,7 @@ gui::Div poll_composer(Shell& shell, const Store& s, const std::string& room, gu
     });
   };
   col.child(gui::div().flex().flex_row().justify_end().gap(8)
-                .child(ui::button("poll-cancel", ui::ButtonKind::Outline, en ? "Cancel" : "Cancelar")
+                .child(ui::button("poll-cancel", ui::ButtonKind::Outline, std::string(texts::MainTexts::for_language(en).cancel))
                            .on_click([weak_shell, in_core](const gui::ClickEvent&, gui::Window&, gui::App& a) {
                              weak_shell.update(a, [&](Shell& sh, gui::Context<Shell>&) {
                                in_core(sh, a, [](Store& st) {

@@ -19,6 +19,7 @@
 #include "zuna-app/src/voice/state.hpp"
 #include "zuna-core/src/store/aovivo.hpp"
 #include "zuna-core/src/texts/calls.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna::voice {
 
@@ -91,7 +92,7 @@ gui::AnyElement room_side_panel(gui::App& app, const gui::Entity<Core>& core, Ti
                                with_voice_ui([](VoiceUiState& v) { v.side_panel_open = false; });
                                with_store(a, weak, [](Store& st) { ui::ask_sfx(st, 16); });
                              }),
-                         en ? "Close" : "Fechar"));
+                         texts::MainTexts::for_language(en).close));
   auto body = gui::div().id("vp-body").flex_grow().flex_shrink().flex_basis(0).min_h(0).overflow_y_scroll().pt(0)
       .pr(18).pb(18).pl(18);
   if (tab == SidePanelTab::soundboard) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <span>
 
+#include "gui/src/overlay.hpp"
 #include "zuna-app/src/ui/art_paths.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
 #include "zuna-app/src/ui/card_avatar.hpp"
@@ -89,6 +90,7 @@ gui::AnyElement participant_menu(const TileData& d, const gui::Entity<Core>& cor
   const store::UserCard& card = d.card;
   const float volume = d.volume;
   bool en = d.english;
+  const texts::MainTexts& t = texts::MainTexts::for_language(en);
   bool muted = d.muted_for_me;
   bool can_dm = d.can_dm;
   auto weak = core.downgrade();
@@ -107,7 +109,7 @@ gui::AnyElement participant_menu(const TileData& d, const gui::Entity<Core>& cor
     });
   });
   auto mute = ui::menu_item("pm-mute-" + user, muted ? "volume-2" : "mic-off",
-                            std::string(muted ? texts::MainTexts::for_language(en).unmute_me : texts::MainTexts::for_language(en).mute_me))
+                            std::string(muted ? t.unmute_me : t.mute_me))
       .on_click([weak, user, muted](const gui::ClickEvent&, gui::Window&, gui::App& a) {
         if (weak.upgrade()) toggle_member_mute(a, weak, user, muted);
       });
@@ -117,7 +119,7 @@ gui::AnyElement participant_menu(const TileData& d, const gui::Entity<Core>& cor
       if (weak.upgrade() && f) f(w, a, user);
     };
   };
-  auto panel = gui::div().id("pm-" + user).absolute().top(46).right(10).w(250).flex().flex_col().gap(8).p(12)
+  auto panel = gui::div().id("pm-" + user).w(250).flex().flex_col().gap(8).p(12)
       .rounded(16).bg(hex(0x282826)).border_1().border_color(ui::white_a(0.10f))
       .shadow({ui::black_a(0.55f), {0, 24}, 60, 0})
       .on_mouse_down(gui::MouseButton::Left, [](const gui::MouseDownEvent&, gui::Window& w, gui::App&) {
@@ -129,11 +131,15 @@ gui::AnyElement participant_menu(const TileData& d, const gui::Entity<Core>& cor
       .child(std::move(header)).child(std::move(values)).child(gui::div().w_full().child(std::move(slider)))
       .child(std::move(mute));
   if (can_dm)
-    panel.child(ui::menu_item("pm-dm-" + user, "message-circle", en ? "Send message" : "Mandar mensagem")
+    panel.child(ui::menu_item("pm-dm-" + user, "message-circle", std::string(t.send_message))
                     .on_click(owner_action(actions.open_dm)));
   panel.child(ui::menu_item("pm-prof-" + user, "user", en ? "View profile" : "Ver perfil")
                   .on_click(owner_action(actions.open_profile)));
-  return ui::slide_in("pm-in-" + user, 200, std::move(panel), 6);
+  // The slide places what it moves in the flow, so the tile's corner is held by a box of its own
+  // (in the flow the panel would sit beside the avatar, squeezed to the tile's width); it is
+  // painted after the page, over the tiles of the next row, which would otherwise hide its items.
+  return gui::deferred(
+      gui::div().absolute().top(46).right(10).w(250).child(ui::slide_in("pm-in-" + user, 200, std::move(panel), 6)), 1);
 }
 
 }  // namespace
@@ -168,6 +174,11 @@ TileModel tile_model(const Store& s, const audio::MediaSnapshot& media, const Ti
   m.you_label = in.is_me && in.width > 180;
   m.more_button = !in.is_me;
   return m;
+}
+
+void right_press_opens_menu(const std::string& user, gui::Instant now) {
+  if (!may_open_member_popover(user, now)) return;
+  with_voice_ui([&](VoiceUiState& v) { v.participant_menu_user = user; });
 }
 
 void more_button_click(const std::string& user, gui::Instant now) {
@@ -248,6 +259,7 @@ uint64_t tile_digest(const TileData& d) {
 gui::AnyElement participant_tile(const TileData& d, const gui::Entity<Core>& core, const TileInputs& in,
                                  const TileActions& actions) {
   bool en = d.english;
+  const texts::MainTexts& t = texts::MainTexts::for_language(en);
   const std::string& id = in.user;
   const TileModel& m = d.m;
   float W = in.width, H = W / 1.6f, A = m.avatar, L = m.level;
@@ -334,7 +346,7 @@ gui::AnyElement participant_tile(const TileData& d, const gui::Entity<Core>& cor
       });
   if (m.you_label)
     pill.child(gui::div().id("tv-you-" + id).text_size(10).font_weight(600).text_color(ui::white_a(0.72f))
-                   .child(en ? "You" : "Você"));
+                   .child(std::string(t.you)));
   if (in.flags.screen) pill.child(ui::icon("monitor-up", ui::white_a(0.86f), 12));
   if (m.spinner) pill.child(gui::div().id("tv-spin-" + id).child(ui::spinner_view("tv-spin-" + id, 10)));
   if (m.weak_network) pill.child(gui::div().id("tv-weak-" + id).child(ui::icon("wifi", hex(0xFFD38A), 12)));
@@ -356,7 +368,7 @@ gui::AnyElement participant_tile(const TileData& d, const gui::Entity<Core>& cor
         notify_core(a, weak);
       });
   if (!in.featured) pin.opacity(0).group_hover(group, [](gui::StyleEdit& st) { st.opacity(1); });
-  tile.child(ui::tooltip(std::move(pin), in.featured ? (en ? "Unpin" : "Soltar") : (en ? "Pin" : "Fixar")));
+  tile.child(ui::tooltip(std::move(pin), in.featured ? t.unpin : t.pin));
   if (m.more_button) {
     auto dots = gui::div().flex().flex_row().gap(3.3f);
     for (int i = 0; i < 3; ++i) dots.child(gui::div().size(2.7f).rounded_full().bg(hex(kText)));
@@ -380,7 +392,7 @@ gui::AnyElement participant_tile(const TileData& d, const gui::Entity<Core>& cor
   if (!in.is_me)
     tile.on_mouse_down(gui::MouseButton::Right, [weak, id](const gui::MouseDownEvent&, gui::Window&, gui::App& a) {
       if (!weak.upgrade()) return;
-      with_voice_ui([&](VoiceUiState& v) { v.participant_menu_user = id; });
+      right_press_opens_menu(id, a.now());
       notify_core(a, weak);
     });
   return tile;

@@ -80,6 +80,9 @@ uint64_t tile_digest(const TileData& d);
 gui::AnyElement participant_tile(const TileData& d, const gui::Entity<Core>& core, const TileInputs& in,
                                  const TileActions& actions);
 
+// A right press on the tile: opens the menu unless an outside press closed this user's menu
+// less than 300 ms ago (that same press, when it lands on the tile, leaves the menu closed).
+void right_press_opens_menu(const std::string& user, gui::Instant now);
 // The more button's click: closes the open menu, else opens it unless an outside press closed
 // this user's menu less than 300 ms ago.
 void more_button_click(const std::string& user, gui::Instant now);

@@ -47,7 +47,7 @@ void set_stream_volume(gui::App& app, const gui::Entity<Core>& core, const std::
 
 gui::Div live_badge(bool english) {
   return gui::div().flex_none().px(7).pt(2).pb(2).rounded(6).bg(hex(0xFC4F48)).text_size(11).font_weight(700)
-      .text_color(gui::white()).child(english ? "LIVE" : "AO VIVO");
+      .text_color(gui::white()).child(std::string(texts::MainTexts::for_language(english).live));
 }
 
 std::optional<gui::AnyElement> screen_tile(const Store& s, std::string_view user, float width) {
