@@ -77,9 +77,7 @@ const std::map<std::string, std::string> kMayStayEmpty = {
 };
 
 // "table.slot" -> why nothing in the program calls it, though the set-up fills it.
-const std::map<std::string, std::string> kMayGoUncalled = {
-    {"Store::hooks.sync_conversation_focus", "a spare of Store::sync_conversation_focus, which the store calls itself"},
-};
+const std::map<std::string, std::string> kMayGoUncalled = {};
 
 template <class T>
 struct IsFunction : std::false_type {};

@@ -72,7 +72,6 @@ void wire_store_modules(Store& s) {
                        events = st.events()] { upload_hash_job(path, ref, meta, events); });
   };
   mh.on_upload_failed = route_upload_failure;
-  mh.sync_conversation_focus = [](Store& st, std::string_view) { st.sync_conversation_focus(); };
   mh.clear_room_polls = [](Store& st, std::string_view) {
     st.live.poll_composer_open = false;
     st.live.poll_error.reset();
