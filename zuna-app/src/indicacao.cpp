@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "zuna-app/src/shell/shell.hpp"
+#include "zuna-app/src/ui/copied.hpp"
 #include "zuna-core/src/store/apps_urls.hpp"
 #include "zuna-core/src/texts/numbers.hpp"
 #include "zuna-core/src/texts/tables.hpp"
@@ -10,7 +11,7 @@
 namespace zuna::indicacao {
 
 bool shows_copied(const std::optional<gui::Instant>& at, gui::Instant now) {
-  return at && (now < *at || now - *at < kCopiedFor);
+  return ui::copied_within(at, now, kCopiedFor);
 }
 
 std::string copy_label(bool en, const std::optional<gui::Instant>& at, gui::Instant now) {

@@ -32,6 +32,7 @@
 #include "zuna-app/src/ui/once.hpp"
 #include "zuna-base/src/log.hpp"
 #include "zuna-base/src/persist.hpp"
+#include "zuna-core/src/store/after_snapshot.hpp"
 #include "zuna-core/src/store/conta.hpp"
 #include "zuna-update/src/update.hpp"
 
@@ -56,11 +57,7 @@ void register_fonts() {
 
 // The identity's secret read finished: the store's account and gateway may start.
 void wire_store(Store& s) {
-  auto chained = s.frames.hooks.after_snapshot;
-  s.frames.hooks.after_snapshot = [chained](Store& st) {
-    if (chained) chained(st);
-    store::ensure_activity_ticker(st);
-  };
+  chain_after_snapshot(s.frames.hooks.after_snapshot, "store::ensure_activity_ticker", store::ensure_activity_ticker);
   store::start_account(s);
 }
 

@@ -404,6 +404,7 @@ TEST(AdsEditor, PreviewHostOfAnAddress) {
 struct Picture : Editor {
   std::filesystem::path dir = std::filesystem::temp_directory_path() / ("ad-pic-" + std::to_string(::getpid()));
   std::optional<gui::FileChooserResult> answer;
+  images::Chooser found_chooser = anuncios::ad_image_chooser();
   // The upload's slot request stays unanswered, so the picture is seen while it goes up.
   Picture() : Editor(true, {.unanswered = {"upload"}, .size = {1400, 4200}}) {
     std::filesystem::create_directories(dir);
@@ -414,7 +415,7 @@ struct Picture : Editor {
     };
   }
   ~Picture() {
-    anuncios::ad_image_chooser() = nullptr;
+    anuncios::ad_image_chooser() = found_chooser;
     std::filesystem::remove_all(dir);
   }
   void wait(const std::function<bool()>& done) {

@@ -55,6 +55,7 @@ TEST(AppPageRules, ShortcutHintsUpdatesRowAndLegalAddresses) {
   EXPECT_TRUE(modals::copied_label_shown(t - 1500ms, t));
   EXPECT_FALSE(modals::copied_label_shown(t - 1600ms, t));
   EXPECT_FALSE(modals::copied_label_shown(std::nullopt, t));
+  EXPECT_TRUE(modals::copied_label_shown(t + 5s, t)) << "a stamp from a later clock reading";
 }
 
 struct AppPage : testing_support::DemoView {

@@ -463,6 +463,7 @@ TEST(AppsImages, LabelsBlockingAndFraming) {
   Demo d;
   enquadrar::clear_for_tests();
   int asked = 0;
+  const images::Chooser found = apps::app_image_chooser();
   apps::app_image_chooser() = [&](const gui::FileChooserOptions&, gui::FileChooserCallback) { ++asked; };
   d.update([](Store& s) { s.apps.mine = std::vector<records::MyApp>{owned_app("a1"), owned_app("a2")}; });
   images_view(d);
@@ -499,7 +500,7 @@ TEST(AppsImages, LabelsBlockingAndFraming) {
   EXPECT_FALSE(d.shows_text("Enviando…"));
   d.window->click("mu-a1-icone");
   EXPECT_EQ(asked, 1);
-  apps::app_image_chooser() = {};
+  apps::app_image_chooser() = found;
 }
 
 // An app image's framing editor closes with its section, or when another app's section takes its
@@ -541,6 +542,7 @@ struct Uploads {
   Backend b;
   std::filesystem::path dir;
   std::vector<std::function<void(gui::FileChooserResult)>> waiting;
+  images::Chooser found_chooser = apps::app_image_chooser();
   Uploads() {
     char tmpl[] = "/tmp/zuna-appimg-XXXXXX";
     dir = ::mkdtemp(tmpl);
@@ -557,7 +559,7 @@ struct Uploads {
     images_view(d);
   }
   ~Uploads() {
-    apps::app_image_chooser() = {};
+    apps::app_image_chooser() = found_chooser;
     std::filesystem::remove_all(dir);
   }
   void answer(size_t i, std::vector<std::string> files) { waiting.at(i)(gui::FileChooserResult(std::move(files))); }

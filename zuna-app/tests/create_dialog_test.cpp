@@ -58,6 +58,7 @@ struct CreateDialog : testing_support::DemoView {
   CreateDialog() { scroll_body = "create-body"; }
   fs::path dir;
   std::optional<gui::FileChooserResult> answer;
+  images::Chooser found_chooser = modals::create_chooser();
   size_t dialogs = 0;
 
   void SetUp() override {
@@ -71,7 +72,7 @@ struct CreateDialog : testing_support::DemoView {
     };
   }
   void TearDown() override {
-    modals::create_chooser() = {};
+    modals::create_chooser() = found_chooser;
     DemoView::TearDown();
     std::error_code ec;
     fs::remove_all(dir, ec);

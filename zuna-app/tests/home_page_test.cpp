@@ -315,15 +315,15 @@ TEST(ActivityFeedCard, SentencesPerKind) {
     a.data = std::move(data);
     return a;
   };
-  EXPECT_EQ(pages::feed_sentence(item("community", {{"community", "Forró"}, {"cid", "c"}}), false),
+  EXPECT_EQ(pages::feed_sentence(item("community", {{"community", "Forró"}, {"cid", "c"}}), false).text(),
             "Ana criou a comunidade Forró");
-  EXPECT_EQ(pages::feed_sentence(item("community", {{"community", "Forró"}}), true), "Ana created Forró");
+  EXPECT_EQ(pages::feed_sentence(item("community", {{"community", "Forró"}}), true).text(), "Ana created Forró");
   const std::string session = pages::feed_sentence(
-      item("session", {{"secs", 600}, {"room_name", "Sala"}, {"with", boost::json::array{"Bia", 3, "Caio"}}}), true);
+      item("session", {{"secs", 600}, {"room_name", "Sala"}, {"with", boost::json::array{"Bia", 3, "Caio"}}}), true).text();
   EXPECT_NE(session.find("Sala"), std::string::npos) << session;
   EXPECT_NE(session.find("Bia and Caio"), std::string::npos) << session << " (non-strings skipped)";
-  EXPECT_EQ(pages::feed_sentence(item("milestone", {{"what", "hours"}, {"n", 10}}), false).rfind("Ana ", 0), 0u);
-  EXPECT_EQ(pages::feed_sentence(item("session", "not an object"), true).rfind("Ana ", 0), 0u);
+  EXPECT_EQ(pages::feed_sentence(item("milestone", {{"what", "hours"}, {"n", 10}}), false).text().rfind("Ana ", 0), 0u);
+  EXPECT_EQ(pages::feed_sentence(item("session", "not an object"), true).text().rfind("Ana ", 0), 0u);
 }
 
 // Friends' activity tells its age in the short form, in both languages.

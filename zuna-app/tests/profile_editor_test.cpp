@@ -301,6 +301,7 @@ TEST_F(ProfileEditorTest, AnUploadedCoverIsTakenOnceSoAStockTileAfterItStays) {
 TEST_F(ProfileEditorTest, WhileACoverUploadRunsTheUploadButtonSaysSoAndTakesNoClick) {
   start(true);
   size_t dialogs = 0;
+  const images::Chooser found = modals::profile_chooser();
   modals::profile_chooser() = [&](const gui::FileChooserOptions&, gui::FileChooserCallback done) {
     ++dialogs;
     done(gui::FileChooserResult(std::vector<std::string>{}));
@@ -313,7 +314,7 @@ TEST_F(ProfileEditorTest, WhileACoverUploadRunsTheUploadButtonSaysSoAndTakesNoCl
   EXPECT_TRUE(d->shows_text("Uploading..."));
   click("pcu-hlcover");
   EXPECT_EQ(dialogs, 1u);
-  modals::profile_chooser() = {};
+  modals::profile_chooser() = found;
   d->update([](Store& s) { s.uploads.profile_kind.reset(); });
   w().draw();
 }

@@ -61,6 +61,7 @@ struct ProfilePage : testing_support::DemoView {
   fs::path dir;
   std::optional<gui::FileChooserResult> answer;
   size_t dialogs = 0;
+  images::Chooser found_chooser = modals::profile_chooser();
 
   void SetUp() override {
     ::setenv("TZ", "UTC", 1);
@@ -79,7 +80,7 @@ struct ProfilePage : testing_support::DemoView {
   void TearDown() override {
     store::sfx_requests() = {};
     modals::developer_switch_override().reset();
-    modals::profile_chooser() = {};
+    modals::profile_chooser() = found_chooser;
     enquadrar::clear_for_tests();
     d.reset();
     std::error_code ec;

@@ -3,16 +3,18 @@
 // join nobody made, and the test names it. Tables that are aggregates are walked field by field
 // (Boost.PFR), so a field added later is checked without editing this file; its name is read
 // from the declaring header. A slot that may rightly stay empty is in `kMayStayEmpty` with why.
-// The chained form-input hook is walked link by link, and every link its header declares must
-// be on it.
+// The chained hooks (the form input, the steps after a snapshot) are walked link by link, and
+// every link their header declares must be on them, in its place.
 //
 // A filled slot that nothing in the program calls is a join to nowhere, and the test names it
 // too. Its callers are found by reading the program's sources (zuna-app/src, zuna-core/src,
 // comments left out) as the test runs, not from a list kept beside it: a list goes stale with
 // every hook added or removed elsewhere, while the sources are the program itself, so a slot
 // removed simply drops out and a new one is checked at once. A call is the slot's field read
-// through `.` or `->` (or its accessor) and called, or handed on as an argument; a test's own
-// calls do not count.
+// through `.` or `->` on its own table (the table's accessor or member path, or a variable
+// bound to it or declared of its type: a field of another table with the same name is no call)
+// and called, or handed on as an argument; an accessor slot is called when it is read; a test's
+// own calls do not count.
 #include <boost/pfr.hpp>
 
 #include <cxxabi.h>
@@ -26,23 +28,30 @@
 #include <typeindex>
 
 #include "zuna-app/src/actions.hpp"
+#include "zuna-app/src/anuncios/editor.hpp"
+#include "zuna-app/src/apps/images_section.hpp"
 #include "zuna-app/src/apps/directory.hpp"
 #include "zuna-app/src/enquadrar/enquadrar.hpp"
 #include "zuna-app/src/atualizar.hpp"
 #include "zuna-app/src/chat/chat_view.hpp"
 #include "zuna-app/src/code_link/dispatch.hpp"
 #include "zuna-app/src/code_link/share.hpp"
+#include "zuna-app/src/comunidade/emojis_tab.hpp"
+#include "zuna-app/src/comunidade/general_tab.hpp"
 #include "zuna-app/src/comunidade/view.hpp"
 #include "zuna-app/src/conta/account_page.hpp"
 #include "zuna-app/src/conta/entry.hpp"
 #include "zuna-app/src/core.hpp"
 #include "zuna-app/src/modals/avatar_picker.hpp"
+#include "zuna-app/src/modals/create_dialog.hpp"
 #include "zuna-app/src/modals/layer.hpp"
+#include "zuna-app/src/modals/profile_page.hpp"
 #include "zuna-app/src/modals/settings.hpp"
 #include "zuna-app/src/mural/mural.hpp"
 #include "zuna-app/src/overlay/overlay_window.hpp"
 #include "zuna-app/src/pages/state.hpp"
 #include "zuna-app/src/perf.hpp"
+#include "zuna-app/src/projetos/upload.hpp"
 #include "zuna-app/src/setup.hpp"
 #include "zuna-app/src/shell/form_input_chain.hpp"
 #include "zuna-app/src/shell/overlays.hpp"
@@ -55,6 +64,7 @@
 #include "zuna-app/src/ui/webview_slots.hpp"
 #include "zuna-app/src/voice/page.hpp"
 #include "zuna-app/tests/program_fixture.hpp"
+#include "zuna-core/src/store/after_snapshot.hpp"
 #include "zuna-core/src/store/sfx_requests.hpp"
 
 namespace zuna {
@@ -249,10 +259,124 @@ bool local_called(const std::string& t, const std::string& var, size_t from) {
   return false;
 }
 
-// Whether the program calls the field `name` of some table: `.name(` or `->name(` (past any
-// `[...]` subscripts); `.name` handed on as an argument (`f(a, x.name)`); or `.name` bound to a
-// local (`const auto& f = x.name;`, `if (auto& f = x.name)`) that is then called.
-bool field_called(const std::string& name) {
+// How the program reaches one table: `key` ends an object expression that is the table (an
+// accessor's call `routes()`, or a member path of the Store `frames.hooks`); `type` is the
+// struct a variable of the table is declared as.
+struct TableAccess {
+  std::string key, type;
+};
+
+// `e` without white space, `->` read as `.` and a leading `&` or `*` dropped.
+std::string normal_object(std::string_view e) {
+  std::string out;
+  for (size_t i = 0; i < e.size(); ++i) {
+    if (std::isspace(static_cast<unsigned char>(e[i]))) continue;
+    if (e.compare(i, 2, "->") == 0) {
+      out.push_back('.');
+      ++i;
+      continue;
+    }
+    out.push_back(e[i]);
+  }
+  while (!out.empty() && (out.front() == '&' || out.front() == '*')) out.erase(0, 1);
+  if (out.starts_with("this.")) out.erase(0, 5);
+  return out;
+}
+
+// Whether `obj` is `key` or ends with it after a `.` or `::`.
+bool ends_with_key(const std::string& obj, const std::string& key) {
+  if (!obj.ends_with(key)) return false;
+  if (obj.size() == key.size()) return true;
+  const char c = obj[obj.size() - key.size() - 1];
+  return c == '.' || c == ':';
+}
+
+bool word_at(const std::string& t, size_t at, size_t n) {
+  return (at == 0 || !ident_char(t[at - 1])) && (at + n >= t.size() || !ident_char(t[at + n]));
+}
+
+// The most specific table key `obj` ends with is `mine`'s.
+bool key_is(const std::string& obj, const TableAccess& mine, const std::vector<TableAccess>& all) {
+  const TableAccess* best = nullptr;
+  for (const auto& other : all)
+    if (ends_with_key(obj, other.key) && (!best || other.key.size() > best->key.size())) best = &other;
+  return best && best->key == mine.key;
+}
+
+// Whether the object expression `obj`, read at `pos` of the source `t`, is the table `mine`.
+// A leading variable is read through its nearest declaration before `pos`: one bound to an
+// expression (`auto& f = s.frames;`) stands for that expression; one declared of `mine`'s type
+// (`const Routes& r`, `auto* h = app.try_global<HoverSound>()`) is the table. What is left must
+// end with `mine`'s key, the most specific key it ends with.
+bool is_table(const std::string& t, size_t pos, const std::string& obj, const TableAccess& mine,
+              const std::vector<TableAccess>& all, int depth = 0) {
+  size_t e = 0;
+  while (e < obj.size() && ident_char(obj[e])) ++e;
+  const std::string var = obj.substr(0, e), rest = obj.substr(e);
+  if (var.empty() || depth > 3 || (!rest.empty() && rest[0] != '.')) return key_is(obj, mine, all);
+  for (size_t at = t.rfind(var, pos); at != std::string::npos && at > 0; at = t.rfind(var, at - 1)) {
+    if (!word_at(t, at, var.size())) continue;
+    // A declaration: a type name, `&` or `*` before the name, and `=`, `;`, `,`, `)` or `{`
+    // after it.
+    const size_t i = skip_space(t, at + var.size());
+    if (i >= t.size() || std::string_view("=;,){").find(t[i]) == std::string_view::npos) continue;
+    const bool binds = t[i] == '=';
+    if (binds && i + 1 < t.size() && t[i + 1] == '=') continue;
+    size_t b = at;
+    while (b > 0 && std::isspace(static_cast<unsigned char>(t[b - 1]))) --b;
+    if (b >= 2 && t.compare(b - 2, 2, "&&") == 0 && b >= 3 && std::isspace(static_cast<unsigned char>(t[b - 3])))
+      continue;  // `a && b`
+    while (b > 0 && (t[b - 1] == '&' || t[b - 1] == '*' || std::isspace(static_cast<unsigned char>(t[b - 1])))) --b;
+    size_t w = b;
+    while (w > 0 && (ident_char(t[w - 1]) || t[w - 1] == ':' || t[w - 1] == '>')) {
+      if (t[w - 1] == '>') {
+        int nest = 0;
+        while (w > 0) {
+          --w;
+          if (t[w] == '>') ++nest;
+          if (t[w] == '<' && --nest == 0) break;
+        }
+        continue;
+      }
+      --w;
+    }
+    const std::string type = t.substr(w, b - w);
+    if (type.empty() || type == "return" || type == "else" || type == "case" || type == "co_return") continue;
+    if (!binds) {
+      // Declared with a type: the table itself when that type is the table's.
+      if (!rest.empty()) return key_is(obj, mine, all);
+      const size_t found = type.rfind(mine.type);
+      return found != std::string::npos && found + mine.type.size() == type.size() &&
+             (found == 0 || !ident_char(type[found - 1]));
+    }
+    // Bound to an expression: read the expression in its place.
+    size_t end = i + 1;
+    int nest = 0;
+    for (; end < t.size(); ++end) {
+      const char c = t[end];
+      if (c == '(' || c == '[' || c == '{') ++nest;
+      if (c == ')' || c == ']' || c == '}') {
+        if (nest == 0) break;
+        --nest;
+      }
+      if (nest == 0 && c == ';') break;
+    }
+    const std::string bound = normal_object(std::string_view(t).substr(i + 1, end - i - 1));
+    if (rest.empty()) {
+      for (size_t f = bound.find(mine.type); f != std::string::npos; f = bound.find(mine.type, f + 1))
+        if (word_at(bound, f, mine.type.size())) return true;
+    }
+    return is_table(t, at, bound + rest, mine, all, depth + 1);
+  }
+  return key_is(obj, mine, all);
+}
+
+// Whether the program calls the field `name` of the table `mine`: `.name(` or `->name(` (past
+// any `[...]` subscripts); `.name` handed on as an argument (`f(a, x.name)`); or `.name` bound
+// to a local (`const auto& f = x.name;`, `if (auto& f = x.name)`) that is then called. The
+// object before the field must be that table (`is_table`): a field of another table that
+// shares the name is no call of this one.
+bool field_called(const std::string& name, const TableAccess& mine, const std::vector<TableAccess>& all) {
   for (const auto& [path, t] : program_sources()) {
     for (size_t at = t.find(name); at != std::string::npos; at = t.find(name, at + 1)) {
       const size_t end = at + name.size();
@@ -261,9 +385,12 @@ bool field_called(const std::string& name) {
       if (!member) continue;
       const size_t i = skip_subscripts(t, end);
       if (i >= t.size()) continue;
+      const size_t start = object_start(t, at);
+      const size_t dot = t[at - 1] == '.' ? at - 1 : at - 2;
+      if (start >= dot || !is_table(t, start, normal_object(std::string_view(t).substr(start, dot - start)), mine, all))
+        continue;
       if (t[i] == '(') return true;
       if (t[i] != ',' && t[i] != ')' && t[i] != ';') continue;
-      const size_t start = object_start(t, at);
       const size_t before = start == 0 ? std::string::npos : t.find_last_not_of(" \t\n", start - 1);
       if (before == std::string::npos) continue;
       if (t[i] != ';' && t[before] == ',') return true;
@@ -317,6 +444,15 @@ class Wiring : public test::ProgramFixture {
  protected:
   std::vector<std::string> empty;
   std::set<std::string> seen;
+  // Each walked table's name -> how the program reaches it.
+  std::map<std::string, TableAccess> access;
+
+  void reached(const std::string& name, const std::string& type) {
+    std::string key = name;
+    if (key.ends_with("()")) key = key.substr(key.rfind(':') == std::string::npos ? 0 : key.rfind(':') + 1);
+    else if (const size_t ns = key.find("::"); ns != std::string::npos) key = key.substr(ns + 2);
+    access[name] = {key, type};
+  }
 
   template <class F>
   void check(const std::string& where, const F& f) {
@@ -337,6 +473,7 @@ class Wiring : public test::ProgramFixture {
   // Walks every field of an aggregate table declared as `struct type` in `header`.
   template <class T>
   void table(const std::string& name, const T& t, const std::string& header, const std::string& type) {
+    reached(name, type);
     const auto names = member_names(header, type);
     constexpr size_t n = boost::pfr::tuple_size_v<T>;
     ASSERT_EQ(names.size(), n) << name << ": the member names read from " << header << " do not match "
@@ -345,6 +482,7 @@ class Wiring : public test::ProgramFixture {
   }
   template <class... F>
   void fields(const std::string& name, const std::string& header, const std::string& type, const F&... f) {
+    reached(name, type);
     const auto names = member_names(header, type);
     ASSERT_EQ(names.size(), sizeof...(F)) << name << ": the member names read from " << header << " do not match";
     size_t i = 0;
@@ -394,6 +532,13 @@ TEST_F(Wiring, TheSetUpFillsEveryHookRouteAndSlot) {
   check("enquadrar::app_media_apply()", enquadrar::app_media_apply());
   check("webview::slot_host()", webview::slot_host());
   check("modals::avatar_upload_action()", modals::avatar_upload_action());
+  check("modals::create_chooser()", modals::create_chooser());
+  check("modals::profile_chooser()", modals::profile_chooser());
+  check("anuncios::ad_image_chooser()", anuncios::ad_image_chooser());
+  check("apps::app_image_chooser()", apps::app_image_chooser());
+  check("comunidade::emoji_chooser()", comunidade::emoji_chooser());
+  check("comunidade::image_chooser()", comunidade::image_chooser());
+  check("projetos::upload_chooser()", projetos::upload_chooser());
   // The chained form-input hook, link by link: each link's body, and every declared link on it.
   std::set<std::string_view> links;
   {
@@ -409,7 +554,27 @@ TEST_F(Wiring, TheSetUpFillsEveryHookRouteAndSlot) {
   }
   for (const auto name : kFormInputLinks)
     if (!links.contains(name)) empty.push_back("shell_hooks().form_input<" + std::string(name) + ">");
+  // The steps after a snapshot, newest first on the chain: every declared step, in its order.
+  {
+    std::vector<std::string_view> steps;
+    const AfterSnapshotLink::Hook* h = &s.frames.hooks.after_snapshot;
+    while (const auto* link = h->target<AfterSnapshotLink>()) {
+      steps.insert(steps.begin(), link->name);
+      check("Store::frames.hooks.after_snapshot<" + std::string(link->name) + ">.step", link->step);
+      h = &link->earlier;
+    }
+    EXPECT_FALSE(*h) << "an after-snapshot step not made by chain_after_snapshot hides the steps before it";
+    for (const auto name : kAfterSnapshotLinks)
+      if (std::find(steps.begin(), steps.end(), name) == steps.end())
+        empty.push_back("Store::frames.hooks.after_snapshot<" + std::string(name) + ">");
+    std::vector<std::string_view> declared;
+    for (const auto name : kAfterSnapshotLinks)
+      if (std::find(steps.begin(), steps.end(), name) != steps.end()) declared.push_back(name);
+    EXPECT_EQ(steps, declared) << "the steps after a snapshot run in another order than kAfterSnapshotLinks, or one is "
+                                  "not declared there";
+  }
   // The app's globals the kit reads.
+  reached("ui::HoverSound", "HoverSound");
   const auto* hover = app.try_global<ui::HoverSound>();
   if (hover) check("ui::HoverSound.play", hover->play);
   else empty.push_back("ui::HoverSound.play");
@@ -424,7 +589,7 @@ TEST_F(Wiring, TheSetUpFillsEveryHookRouteAndSlot) {
   std::set<std::string> unused;
   for (const auto& where : seen) {
     if (std::find(empty.begin(), empty.end(), where) != empty.end()) continue;
-    if (where.find('<') != std::string::npos) continue;  // a form-input link: called through the chain
+    if (where.find('<') != std::string::npos) continue;  // a link: called through its chain
     std::string slot = where;
     if (const size_t sub = slot.find('['); sub != std::string::npos) slot.erase(sub);
     bool called;
@@ -433,7 +598,10 @@ TEST_F(Wiring, TheSetUpFillsEveryHookRouteAndSlot) {
       name = name.substr(name.rfind(':') == std::string::npos ? 0 : name.rfind(':') + 1);
       called = accessor_used(name);
     } else {
-      called = field_called(slot.substr(slot.rfind('.') + 1));
+      const std::string table = slot.substr(0, slot.rfind('.'));
+      std::vector<TableAccess> all;
+      for (const auto& [_, a] : access) all.push_back(a);
+      called = field_called(slot.substr(slot.rfind('.') + 1), access.at(table), all);
     }
     if (called || !unused.insert(slot).second) continue;
     if (!kMayGoUncalled.contains(slot)) uncalled += "\n  " + slot;

@@ -314,7 +314,7 @@ std::string preview_host(std::string_view url) {
 }
 
 images::Chooser& ad_image_chooser() {
-  thread_local images::Chooser c;
+  thread_local images::Chooser c = images::default_chooser();
   return c;
 }
 
@@ -413,7 +413,7 @@ void Ed::image_action(Shell& s, Cx& cx, size_t i) {
         sh.ads_editor.upload_file = path;
         c.notify();
       },
-      ad_image_chooser() ? ad_image_chooser() : images::default_chooser());
+      ad_image_chooser());
 }
 
 void Ed::back_action(Shell& s, Cx& cx) {

@@ -49,7 +49,7 @@ void sync_ads_modal(Shell& shell, Cx& cx);
 gui::Div input_box(const gui::Entity<gui::TextInput>& input, bool focused);
 // The address's host part as the preview names it: "https://" dropped, up to the first "/".
 std::string preview_host(std::string_view url);
-// The file chooser the creative pictures use (tests put their own; empty: the desktop's).
+// The file chooser the creative pictures use: the desktop's (a test puts its own and then the one it found).
 images::Chooser& ad_image_chooser();
 
 struct AdsCampaignEditor {

@@ -33,7 +33,7 @@ const std::optional<std::string>& slot_url(const records::AppMedia& m, std::stri
 }  // namespace
 
 images::Chooser& app_image_chooser() {
-  thread_local images::Chooser c;
+  thread_local images::Chooser c = images::default_chooser();
   return c;
 }
 
@@ -49,7 +49,7 @@ void upload_picked_image(gui::App& app, gui::WeakEntity<Shell> view, std::string
         std::filesystem::remove(path, ec);
         cx.notify();
       },
-      app_image_chooser() ? app_image_chooser() : images::default_chooser());
+      app_image_chooser());
 }
 
 gui::AnyElement app_images_section(Shell& sh, const records::MyApp& a, gui::Window& w, Cx& cx) {

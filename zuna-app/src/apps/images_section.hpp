@@ -49,7 +49,7 @@ gui::AnyElement app_images_section(Shell& sh, const records::MyApp& app, gui::Wi
 void upload_picked_image(gui::App& app, gui::WeakEntity<Shell> view, std::string app_id, std::string kind,
                          std::filesystem::path prepared);
 
-// The chooser the images section uses; empty: the desktop's (tests set their own).
+// The chooser the images section uses: the desktop's (a test puts its own and then the one it found).
 images::Chooser& app_image_chooser();
 
 // Closes the framing editor of one of `app`'s images when it is the open one (its section closes

@@ -11,6 +11,7 @@
 #include "zuna-app/src/shell/shell_click.hpp"
 #include "zuna-app/src/ui/chips.hpp"
 #include "zuna-app/src/ui/controls.hpp"
+#include "zuna-app/src/ui/copied.hpp"
 #include "zuna-app/src/ui/icon.hpp"
 #include "zuna-app/src/ui/language_chips.hpp"
 #include "zuna-app/src/ui/palette.hpp"
@@ -94,7 +95,7 @@ gui::Div CommunityInvitesTab(Shell& shell, const store::Community& c, ECx& cx) {
     }
   }
   std::optional<std::string> highlighted;
-  if (ui.auto_copied_invite && (now - ui.auto_copied_invite->second < 2500ms || ui.auto_copied_invite->second > now)) {
+  if (ui.auto_copied_invite && ui::copied_within(ui.auto_copied_invite->second, now, kCopiedMarkFor)) {
     highlighted = ui.auto_copied_invite->first;
     cx.after(2600ms, [](Shell&, ECx& later) { later.notify(); }).detach();
   }

@@ -9,6 +9,7 @@
 //   frame: an invite made by other staff never replaces what is on the clipboard.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "gui/src/app.hpp"
@@ -22,6 +23,9 @@ struct Community;
 }  // namespace zuna
 
 namespace zuna::comunidade {
+
+// How long a fresh invite's row shows "Copiado" / "Copied" after its automatic copy.
+inline constexpr std::chrono::milliseconds kCopiedMarkFor{2500};
 
 // The WhatsApp share address of the community's invite link, its message percent-encoded.
 std::string whatsapp_share_url(const std::string& community_name, const std::string& code, bool english);

@@ -1,6 +1,7 @@
 #include "zuna-app/src/comunidade/settings_digest.hpp"
 
 #include "zuna-app/src/comunidade/general_tab.hpp"
+#include "zuna-app/src/comunidade/invites_tab.hpp"
 #include "zuna-app/src/comunidade/settings.hpp"
 #include "zuna-app/src/comunidade/settings_change.hpp"
 #include "zuna-app/src/enquadrar/enquadrar.hpp"
@@ -10,6 +11,7 @@
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
 #include "zuna-app/src/ui/card_actions.hpp"
+#include "zuna-app/src/ui/copied.hpp"
 #include "zuna-app/src/ui/store_follow.hpp"
 #include "zuna-core/src/store/store.hpp"
 
@@ -31,11 +33,6 @@ void add_sent(ui::Digest& d, const std::map<std::string, SentList>& m) {
     for (const auto& s : v.base) d.add(std::string_view(s));
     for (const auto& s : v.sent) d.add(std::string_view(s));
   }
-}
-
-// Whether a copy mark set at `at` shows at `now` for `shown` (a clock behind the mark shows it).
-bool mark_shows(std::chrono::steady_clock::time_point at, gui::Instant now, std::chrono::milliseconds shown) {
-  return now - at < shown || at > now;
 }
 
 void add_ui(ui::Digest& d, const CommunityUi& u, gui::Instant now) {
@@ -60,7 +57,7 @@ void add_ui(ui::Digest& d, const CommunityUi& u, gui::Instant now) {
   add_optional(d, u.icon_picker);
   d.add(u.adding_category);
   // The Invites tab's timed marks (its own timers notify the Shell at their ends).
-  const bool fresh = u.auto_copied_invite && mark_shows(u.auto_copied_invite->second, now, 2500ms);
+  const bool fresh = u.auto_copied_invite && ui::copied_within(u.auto_copied_invite->second, now, kCopiedMarkFor);
   d.add(fresh);
   if (fresh) d.add(std::string_view(u.auto_copied_invite->first));
   d.add(modals::copied_label_shown(u.invite_link_copied_at, now));

@@ -10,6 +10,7 @@
 #include "zuna-app/src/shell/controls.hpp"
 #include "zuna-app/src/shell/portrait.hpp"
 #include "zuna-app/src/ui/chips.hpp"
+#include "zuna-app/src/ui/copied.hpp"
 #include "zuna-app/src/ui/controls.hpp"
 #include "zuna-app/src/ui/icon.hpp"
 #include "zuna-app/src/ui/language_chips.hpp"
@@ -246,7 +247,7 @@ SignInChoice sign_in_choice(const std::optional<std::string>& err, const std::op
   return {std::nullopt, tavro, K::Primary};
 }
 
-bool code_copied(const std::optional<Instant>& at, Instant now) { return at && (now < *at || now - *at < kCopiedFor); }
+bool code_copied(const std::optional<Instant>& at, Instant now) { return ui::copied_within(at, now, kCopiedFor); }
 
 void cancel_sign_in(account::AccountState& s) {
   s.device_login.reset();

@@ -9,6 +9,7 @@
 #include "zuna-app/src/shell/controls.hpp"
 #include "zuna-app/src/system/sistema.hpp"
 #include "zuna-app/src/ui/controls.hpp"
+#include "zuna-app/src/ui/copied.hpp"
 #include "zuna-app/src/ui/icon.hpp"
 #include "zuna-app/src/ui/palette.hpp"
 #include "zuna-app/src/ui/store_follow.hpp"
@@ -305,7 +306,7 @@ gui::AnyElement ProfileVisibilitySettings(Shell& shell, gui::Window&, gui::Conte
 }
 
 bool copied_label_shown(const std::optional<Instant>& copied_at, Instant now) {
-  return copied_at && now - *copied_at < kCopiedLabelFor;
+  return ui::copied_within(copied_at, now, kCopiedLabelFor);
 }
 
 void copied_label_expiry(gui::WeakEntity<Shell> shell, gui::App& app) {

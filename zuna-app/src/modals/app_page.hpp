@@ -49,7 +49,7 @@ gui::AnyElement AppSettings(Shell& shell, gui::Window& w, gui::Context<Shell>& c
 uint64_t app_page_digest(gui::App& app, const Store& st);
 gui::AnyElement ProfileVisibilitySettings(Shell& shell, gui::Window& w, gui::Context<Shell>& cx);
 
-// "Copied" while under 1.6 s since `copied_at`.
+// "Copied" while under 1.6 s since `copied_at` (a stamp later than now counts as copied).
 bool copied_label_shown(const std::optional<Instant>& copied_at, Instant now);
 // Renders the shell again 1.7 s from now, so a copied label turns back without other input.
 void copied_label_expiry(gui::WeakEntity<Shell> shell, gui::App& app);

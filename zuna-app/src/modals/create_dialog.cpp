@@ -180,7 +180,7 @@ float code_shake_offset(float t) { return -5.f * std::sin(2.f * std::numbers::pi
 bool uploaded_cover_ready(const std::string& path) { return upload_pixels().ready.contains(path); }
 
 images::Chooser& create_chooser() {
-  static images::Chooser c;
+  static images::Chooser c = images::default_chooser();
   return c;
 }
 
@@ -238,7 +238,7 @@ gui::Div CoverPicker(Shell& shell, uint8_t tab, std::string_view current, const 
             with_store(c.app(), s.core(), [](Store& st2) { ui::ask_sfx(st2, 3); });
             c.notify();
           },
-          create_chooser() ? create_chooser() : images::default_chooser());
+          create_chooser());
     });
     header.child(gui::div().flex_1()).child(std::move(up));
   }

@@ -142,7 +142,7 @@ void on_profile_input(Shell& shell, size_t input, InputEvent ev, gui::Context<Sh
 }
 
 images::Chooser& profile_chooser() {
-  thread_local images::Chooser c;
+  thread_local images::Chooser c = images::default_chooser();
   return c;
 }
 
@@ -167,7 +167,7 @@ void start_avatar_upload(Shell& shell, gui::Context<Shell>& cx) {
         s.picked_picture = "@upload";
         c.notify();
       },
-      profile_chooser() ? profile_chooser() : images::default_chooser());
+      profile_chooser());
 }
 
 gui::AnyElement ProfileSettings(Shell& shell, gui::Window& w, gui::Context<Shell>& cx) {

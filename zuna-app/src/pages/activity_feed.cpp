@@ -75,30 +75,18 @@ gui::ClickHandler store_click(gui::WeakEntity<Shell> shell, F f) {
 
 }  // namespace
 
-namespace {
-
-// What follows the name: the words before the link, the link (a room or a community, empty for
-// a milestone) and the words after it.
-struct FeedLine {
-  std::string lead, link, tail;
-};
-
-FeedLine feed_line(const store::FeedActivity& item, bool en) {
+FeedSentence feed_sentence(const store::FeedActivity& item, bool en) {
   const texts::Lang lang = texts::lang_of(en);
   if (item.kind == "session") {
     auto line = texts::names_and_others(num(item.data, "secs"), str(item.data, "room_name"), names(item.data), lang);
-    return {std::move(line.lead), std::move(line.room), std::move(line.tail)};
+    return {item.user.name, std::move(line.lead), std::move(line.room), std::move(line.tail)};
   }
-  if (item.kind == "community") return {en ? "created " : "criou a comunidade ", str(item.data, "community"), {}};
-  return {texts::reached_milestone(str(item.data, "what"), num(item.data, "n"), str(item.data, "community"), lang), {}, {}};
+  if (item.kind == "community")
+    return {item.user.name, en ? "created " : "criou a comunidade ", str(item.data, "community"), {}};
+  return {item.user.name, texts::reached_milestone(str(item.data, "what"), num(item.data, "n"), str(item.data, "community"), lang), {}, {}};
 }
 
-}  // namespace
-
-std::string feed_sentence(const store::FeedActivity& item, bool en) {
-  const FeedLine line = feed_line(item, en);
-  return item.user.name + " " + line.lead + line.link + line.tail;
-}
+std::string FeedSentence::text() const { return name + " " + lead + link + tail; }
 
 gui::AnyElement ActivityFeed(const store::FeedActivity& item, int64_t now_ms, const Store& s,
                              gui::WeakEntity<Shell> shell) {
@@ -106,8 +94,8 @@ gui::AnyElement ActivityFeed(const store::FeedActivity& item, int64_t now_ms, co
   const texts::Lang lang = texts::lang_of(en);
   const std::string id = item.id;
   const std::string group = "feed-g-" + id;
-  auto sentence = gui::div().flex_row().flex_wrap().flex_1().min_w(0).text_size(14.5).child(strong(item.user.name)).child(muted(" "));
-  FeedLine line = feed_line(item, en);
+  FeedSentence line = feed_sentence(item, en);
+  auto sentence = gui::div().flex_row().flex_wrap().flex_1().min_w(0).text_size(14.5).child(strong(std::move(line.name))).child(muted(" "));
   sentence.child(muted(std::move(line.lead)));
   const std::string cid = str(item.data, "cid");
   if (item.kind == "session") {

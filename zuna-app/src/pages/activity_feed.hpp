@@ -33,8 +33,14 @@ namespace zuna::pages {
 
 gui::AnyElement ActivityFeed(const store::FeedActivity& item, int64_t now_ms, const Store& store,
                              gui::WeakEntity<Shell> shell);
-// The card's sentence as one text (the name first, then what happened).
-std::string feed_sentence(const store::FeedActivity& item, bool english);
+// The card's sentence: the author's name, the words before the link, the link (a room or a
+// community; empty for a milestone) and the words after it. The card draws the pieces in their
+// styles; `text` is the sentence as one text.
+struct FeedSentence {
+  std::string name, lead, link, tail;
+  std::string text() const;
+};
+FeedSentence feed_sentence(const store::FeedActivity& item, bool english);
 
 // The first instant after `now_ms` at which `texts::short_ago(now - at)` reads differently.
 int64_t short_ago_changes_at(int64_t at_ms, int64_t now_ms);

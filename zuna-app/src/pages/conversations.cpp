@@ -227,7 +227,7 @@ gui::AnyElement left_column(Shell& sh, const Store& s, const std::optional<std::
 
 // The open conversation is the shell's one chat view, pointed at `channel`.
 gui::AnyElement conversation_view(Shell& sh, const std::string& channel, gui::Window& w, gui::Context<Shell>& cx) {
-  return sh.chat_pane(channel, w, cx);
+  return sh.chat_view_for(channel, w, cx);
 }
 
 gui::Div kicker_label(const std::string& text) {

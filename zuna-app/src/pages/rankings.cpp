@@ -22,6 +22,7 @@
 #include "zuna-app/src/ui/store_follow.hpp"
 #include "zuna-app/src/ui/palette.hpp"
 #include "zuna-app/src/ui/text.hpp"
+#include "zuna-core/src/ranking/lookups.hpp"
 #include "zuna-core/src/ranking/ranking.hpp"
 #include "zuna-core/src/store/builtin.hpp"
 #include "zuna-core/src/store/chatx.hpp"
@@ -67,13 +68,8 @@ gui::ClickHandler on_page(gui::WeakEntity<Shell> weak, F f) {
   };
 }
 
-std::string account_sub(const Store& s) { return store::fr::str_or(s.account.account_value, "sub", ""); }
-
-const ranking::RankingSlot* current_slot(const Store& s) {
-  const auto& st = s.ranking_state;
-  auto it = st.rankings.find({st.selected_tipo, st.selected_window});
-  return it == st.rankings.end() ? nullptr : &it->second;
-}
+using ranking::account_sub;
+using ranking::current_slot;
 
 std::string current_unit(const Store& s) {
   auto board = s.current_ranking_board(s.english);

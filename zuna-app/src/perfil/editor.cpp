@@ -359,7 +359,7 @@ void pick_cover(gui::App& app, gui::WeakEntity<Shell> shell, std::string key) {
   const std::filesystem::path dir = sh->read(app).core().read(app).store->data_dir;
   const images::PickKind kind{images::UploadUse::ProfileCover, key, 0};
   cover_task(app, std::move(shell), std::move(key), images::prepared_path(dir, kind),
-             modals::profile_chooser() ? modals::profile_chooser() : images::default_chooser());
+             modals::profile_chooser());
 }
 
 void cover_task(gui::App& app, gui::WeakEntity<Shell> shell, std::string key, std::filesystem::path prepared,

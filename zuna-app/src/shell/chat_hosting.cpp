@@ -54,18 +54,6 @@ std::vector<ComposerContent> main_window_composers(gui::App& app) {
 
 namespace zuna::shell {
 
-namespace {
-
-bool is_voice_room(const Store& s, std::string_view channel) {
-  for (const auto& c : s.communities)
-    for (const auto& cat : c.categories)
-      for (const auto& ch : cat.channels)
-        if (ch.id == channel) return ch.voice;
-  return false;
-}
-
-}  // namespace
-
 Listener subscribe_chat(Shell& sh, gui::Context<Shell>& cx) {
   if (!sh.chat) return Listener{};
   return cx.subscribe(sh.chat, [](Shell& s, const chat::OpenProfile& e, gui::Context<Shell>& c) {
@@ -135,26 +123,15 @@ void drop_files_into_chat(Shell& sh, const std::vector<std::string>& paths, gui:
   w.refresh();
 }
 
-void install_chat_routes(Routes& r) {
-  if (!overlay_hooks().drop_target)
-    overlay_hooks().drop_target = [](Shell& sh, gui::App& app) {
-      const auto t = chat::DropToChatPanel(sh, *sh.core().read(app).store);
-      return OverlayHooks::DropTarget{t.title, t.detail, t.kind != chat::DropTarget::Kind::refused};
-    };
-  if (!overlay_hooks().drop_files) overlay_hooks().drop_files = drop_files_into_chat;
-  if (!chat::hooks().assistant_cards) chat::hooks().assistant_cards = chat::AssistantCards;
-  if (!overlay_hooks().code_share_dialog) overlay_hooks().code_share_dialog = chat::CodeShareDialog;
-  if (!voice::room_chat_slot()) voice::room_chat_slot() = room_chat_pane;
-  if (!r.community)
-    r.community = [](Shell& sh, const std::string&, const std::string& channel, gui::Window& w, Cx& cx) {
-      if (channel.empty() || is_voice_room(*sh.core().read(cx.app()).store, channel)) return gui::AnyElement();
-      return sh.chat_pane(channel, w, cx);
-    };
-  if (!r.conversations)
-    r.conversations = [](Shell& sh, const std::optional<std::string>& peer, gui::Window& w, Cx& cx) {
-      if (!peer) return gui::AnyElement();
-      return sh.chat_view_for(sh.core().read(cx.app()).store->dm_channel_id(*peer), w, cx);
-    };
+void install_chat_routes() {
+  overlay_hooks().drop_target = [](Shell& sh, gui::App& app) {
+    const auto t = chat::DropToChatPanel(sh, *sh.core().read(app).store);
+    return OverlayHooks::DropTarget{t.title, t.detail, t.kind != chat::DropTarget::Kind::refused};
+  };
+  overlay_hooks().drop_files = drop_files_into_chat;
+  chat::hooks().assistant_cards = chat::AssistantCards;
+  overlay_hooks().code_share_dialog = chat::CodeShareDialog;
+  voice::room_chat_slot() = room_chat_pane;
 }
 
 }  // namespace zuna::shell

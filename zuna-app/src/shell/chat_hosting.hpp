@@ -14,9 +14,9 @@ namespace zuna::shell {
 
 // The Shell's subscription to its chat view's events: a click on an author opens the profile.
 Listener subscribe_chat(Shell& sh, gui::Context<Shell>& cx);
-// A text channel and an open direct conversation draw the Shell's chat view; the entries that a
-// page owner has set are kept.
-void install_chat_routes(Routes& r);
+// The chat's joins to the overlay layer (the drop zone, the code share dialog), the chat view's
+// assistant cards and the voice room's chat pane.
+void install_chat_routes();
 // Files released over the main window go to the conversation the drop zone named: the chat
 // view opens it and its composer attaches them; a room chat target opens the room chat panel
 // and the room chat's composer attaches them. Zero paths or a refused target do nothing.

@@ -35,10 +35,7 @@ void cancel_report(Shell& shell, gui::Context<Shell>& cx) {
   with_store(cx.app(), shell.core(), [](Store& s) { s.account.report.reset(); });
 }
 
-void close_verify_dialog(Shell& shell, gui::Context<Shell>& cx) {
-  dialog_scrim_click("verify-dialog", shell, cx.app());
-  cx.notify();
-}
+void close_verify_dialog(Shell& shell, gui::Context<Shell>& cx) { close_dialog_by_id(shell, cx, "verify-dialog"); }
 
 void close_dialog_by_id(Shell& shell, gui::Context<Shell>& cx, std::string_view id) {
   dialog_scrim_click(id, shell, cx.app());

@@ -68,7 +68,7 @@ void install_routes(Routes& r) {
   eventos::install_event_views();
   anuncios::install_ads_views(r);
   pets::install(r);
-  install_chat_routes(r);
+  install_chat_routes();
   apps::install_webview_host(r);
   apps::install_apps_modal(r);
   perf::install_sampler_registries();

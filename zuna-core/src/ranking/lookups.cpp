@@ -2,7 +2,9 @@
 //
 // Decision: the "text" a person maps to is `profile_keys` (the `sub` for the profile path), the
 // first of the two per-person maps the rankings state keeps; the card is the `profiles` slot.
+#include "zuna-core/src/ranking/lookups.hpp"
 #include "zuna-core/src/ranking/ranking.hpp"
+#include "zuna-core/src/store/frames_util.hpp"
 #include "zuna-core/src/store/helpers.hpp"
 #include "zuna-core/src/store/store.hpp"
 
@@ -32,11 +34,22 @@ std::optional<ranking::Board> Store::current_ranking_board(bool english) const {
   return std::move(boards.front());
 }
 
-const std::vector<ranking::Entry>* Store::current_ranking_result() const {
-  const auto& st = ranking_state;
+namespace ranking {
+
+std::string account_sub(const Store& s) { return store::fr::str_or(s.account.account_value, "sub", ""); }
+
+const RankingSlot* current_slot(const Store& s) {
+  const auto& st = s.ranking_state;
   auto it = st.rankings.find({st.selected_tipo, st.selected_window});
-  if (it == st.rankings.end() || !it->second.state.data) return nullptr;
-  return &it->second.state.data->entries;
+  return it == st.rankings.end() ? nullptr : &it->second;
+}
+
+}  // namespace ranking
+
+const std::vector<ranking::Entry>* Store::current_ranking_result() const {
+  const auto* slot = ranking::current_slot(*this);
+  if (!slot || !slot->state.data) return nullptr;
+  return &slot->state.data->entries;
 }
 
 std::optional<std::string> Store::ranking_user_text(std::string_view user) const {

@@ -1,6 +1,8 @@
 // The request side of the rankings: throttles, gates, optimistic changes and the request task.
 #include "zuna-core/src/ranking/ranking.hpp"
 
+#include "zuna-core/src/ranking/lookups.hpp"
+
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
 
@@ -33,8 +35,6 @@ bool ascii_ieq(std::string_view a, std::string_view b) {
            return lower(x) == lower(y);
          });
 }
-
-std::string account_sub(const Store& s) { return fr::str_or(s.account.account_value, "sub", ""); }
 
 boost::asio::awaitable<void> request_task(tavro_api::ApiContext api, std::string method, std::string path,
                                           std::optional<boost::json::value> body, RankingKind kind,

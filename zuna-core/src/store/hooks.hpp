@@ -23,7 +23,6 @@ namespace zuna::store {
 struct StoreHooks {
   // Social stores.
   std::function<void(Store&, bool watch)> watch_home;
-  std::function<void(Store&, std::string_view chat)> sync_conversation_focus;
   // Ids of the users a text mentions; default: none.
   std::function<std::vector<std::string>(const Store&, std::string_view chat, std::string_view text)>
       mention_ids;

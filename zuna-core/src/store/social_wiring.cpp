@@ -10,6 +10,7 @@
 #include "zuna-core/src/store/frames_util.hpp"
 #include "zuna-core/src/store/upload_failures.hpp"
 #include "zuna-core/src/store/upload_hash.hpp"
+#include "zuna-core/src/store/after_snapshot.hpp"
 #include "zuna-core/src/store/store.hpp"
 
 namespace zuna::store {
@@ -71,7 +72,6 @@ void wire_store_modules(Store& s) {
                        events = st.events()] { upload_hash_job(path, ref, meta, events); });
   };
   mh.on_upload_failed = route_upload_failure;
-  mh.sync_conversation_focus = [](Store& st, std::string_view) { st.sync_conversation_focus(); };
   mh.clear_room_polls = [](Store& st, std::string_view) {
     st.live.poll_composer_open = false;
     st.live.poll_error.reset();
@@ -93,7 +93,7 @@ void wire_social(Store& s) {
   h.on_focus_frame = [](Store& st) { st.on_focus_frame(); };
   h.on_upload_result = route_upload_failure;
   h.open_invite_code = [](Store& st, std::string_view code) { st.open_invite_link(code); };
-  h.after_snapshot = [](Store& st) { social_after_snapshot(st); };
+  chain_after_snapshot(h.after_snapshot, "store::social_after_snapshot", social_after_snapshot);
 }
 
 }  // namespace zuna::store
