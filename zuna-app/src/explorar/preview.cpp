@@ -12,6 +12,7 @@
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
 #include "zuna-app/src/ui/chips.hpp"
+#include "zuna-app/src/ui/close_button.hpp"
 #include "zuna-app/src/ui/controls.hpp"
 #include "zuna-app/src/ui/icon.hpp"
 #include "zuna-app/src/ui/text.hpp"
@@ -78,17 +79,15 @@ gui::AnyElement ExplorePreviewModal(Shell& sh, const std::string& id, gui::Windo
   if (!line.empty())
     words.child(gui::div().text_size(12.5f).text_color(gui::white().alpha(0.72f)).mb(gui::px(4)).child(line));
   words.child(gui::div().text_size(30).line_height(36).font_weight(700).text_color(gui::white().alpha(0.96f)).child(e.name));
-  auto close = ui::tooltip(ui::icon_button("xpv-close", "x", gui::white().alpha(0.92f), 18)
-                               .absolute()
-                               .top(gui::px(14))
-                               .right(gui::px(14))
-                               .rounded_full()
-                               .bg(gui::black().alpha(0.45f)),
-                           texts::MainTexts::for_language(en).close)
-                   .on_click([weak](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
-                     w.stop_propagation();
-                     weak.update(app, [](Shell& s2, gui::Context<Shell>& c) { s2.close_modal(c); });
-                   });
+  auto close = ui::close_button(ui::icon_button("xpv-close", "x", gui::white().alpha(0.92f), 18)
+                                    .absolute()
+                                    .top(gui::px(14))
+                                    .right(gui::px(14))
+                                    .rounded_full()
+                                    .bg(gui::black().alpha(0.45f)),
+                                en, [weak](gui::Window&, gui::App& app) {
+                                  weak.update(app, [](Shell& s2, gui::Context<Shell>& c) { s2.close_modal(c); });
+                                });
   auto hero = gui::div()
                   .id("xpv-hero")
                   .relative()
