@@ -35,7 +35,7 @@ records::RelayCommunity entry(std::string id, std::string access) {
   return e;
 }
 
-TEST(ExplorePage, ColumnsJoinStatesAndAccessLabels) {
+TEST(ExplorePage, ColumnsAndJoinStates) {
   EXPECT_EQ(explorar::explore_columns(1600), 3u);
   EXPECT_EQ(explorar::explore_columns(700), 1u);
   EXPECT_EQ(explorar::explore_columns(100), 1u);
@@ -46,23 +46,19 @@ TEST(ExplorePage, ColumnsJoinStatesAndAccessLabels) {
     bool joined, requested;
     const char* id;
     uint8_t state;
-    const char* pt;
   };
   const Case cases[] = {
-      {"", false, false, "a", 1, "Aberta"},          {"open", false, false, "a", 1, "Aberta"},
-      {"request", false, false, "a", 2, "Com pedido"}, {"request", false, true, "a", 3, "Com pedido"},
-      {"request", false, false, "pending", 3, "Com pedido"}, {"invite", false, false, "a", 4, "Só por convite"},
-      {"paid", false, false, "a", 5, "Por assinatura"}, {"weird", false, false, "a", 1, "Aberta"},
-      {"paid", true, false, "a", 0, "Por assinatura"},
+      {"", false, false, "a", 1},        {"open", false, false, "a", 1},    {"request", false, false, "a", 2},
+      {"request", false, true, "a", 3},  {"request", false, false, "pending", 3},
+      {"invite", false, false, "a", 4},  {"paid", false, false, "a", 5},    {"weird", false, false, "a", 1},
+      {"paid", true, false, "a", 0},
   };
   for (const auto& c : cases) {
     auto e = entry(c.id, c.access);
     e.joined = c.joined;
     e.requested = c.requested;
     EXPECT_EQ(explorar::join_state(d.store(), e), c.state) << c.access << " " << c.id;
-    EXPECT_EQ(explorar::access_label(c.access, false), c.pt) << c.access;
   }
-  EXPECT_EQ(explorar::access_label("invite", true), "Invite only");
 }
 
 void type_search(Demo& d, const std::string& text) {

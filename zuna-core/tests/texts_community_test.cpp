@@ -106,3 +106,21 @@ TEST(TextsCommunity, PostingRestriction) {
        [=](Lang l) { return posting_restriction("new", max, l); }},
   });
 }
+
+// Every mode the server sends has its own name; a missing or unknown mode reads as open.
+TEST(TextsCommunity, AccessModes) {
+  const auto title = [](std::string_view mode) {
+    return [mode](Lang l) { return std::string(access_mode(mode, l).title); };
+  };
+  check({
+      {"open", "Aberta", "Open", title("open")},
+      {"request", "Com pedido", "Ask to join", title("request")},
+      {"invite", "Só por convite", "Invite only", title("invite")},
+      {"paid", "Por assinatura", "Subscription", title("paid")},
+      {"empty", "Aberta", "Open", title("")},
+      {"unknown", "Aberta", "Open", title("Paid")},
+  });
+  EXPECT_EQ(access_mode("request", Lang::pt).text, "Quem quiser entrar pede, e um admin aceita ou recusa.");
+  EXPECT_EQ(access_mode("paid", Lang::en).text, "Subscribers read and talk everywhere. Everyone else sees only the card.");
+  EXPECT_EQ(access_mode("x", Lang::en).text, "Anyone can join with one click.");
+}

@@ -105,6 +105,16 @@ TEST(TextsTimes, MonthNamesByNumber) {
   for (const int outside : {0, 13, -1}) EXPECT_EQ(month_name(outside, Lang::en), "") << outside;
 }
 
+TEST(TextsTimes, MonthAbbreviationsByNumber) {
+  const char* const pt[] = {"jan", "fev", "mar", "abr", "mai", "jun", "jul", "ago", "set", "out", "nov", "dez"};
+  const char* const en[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  for (int m = 1; m <= 12; ++m) {
+    EXPECT_EQ(month_abbrev(m, Lang::pt), pt[m - 1]) << m;
+    EXPECT_EQ(month_abbrev(m, Lang::en), en[m - 1]) << m;
+  }
+  for (const int outside : {0, 13, -1}) EXPECT_EQ(month_abbrev(outside, Lang::pt), "") << outside;
+}
+
 using TextsDates = ZoneFixture;
 
 TEST_F(TextsDates, LocalDateInUtc) {

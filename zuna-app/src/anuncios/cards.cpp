@@ -24,17 +24,13 @@
 #include "zuna-core/src/texts/ads.hpp"
 #include "zuna-core/src/texts/numbers.hpp"
 #include "zuna-core/src/texts/tables.hpp"
+#include "zuna-core/src/texts/times.hpp"
 
 namespace zuna::anuncios {
 
 namespace {
 
 using Cx = gui::Context<Shell>;
-
-constexpr std::string_view kMonthPt[] = {"jan", "fev", "mar", "abr", "mai", "jun",
-                                         "jul", "ago", "set", "out", "nov", "dez"};
-constexpr std::string_view kMonthEn[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 // Sends through `f` only while the gateway is ready; otherwise the notice, and nothing changes.
 template <class F>
@@ -69,8 +65,9 @@ std::string date_label(int64_t ts_ms, bool english) {
   std::tm tm{};
   if (!::localtime_r(&t, &tm)) return {};
   const std::string day = std::to_string(tm.tm_mday), year = std::to_string(int64_t{tm.tm_year} + 1900);
-  if (english) return std::string(kMonthEn[tm.tm_mon]) + " " + day + ", " + year;
-  return day + " de " + std::string(kMonthPt[tm.tm_mon]) + " de " + year;
+  const std::string month(texts::month_abbrev(tm.tm_mon + 1, texts::lang_of(english)));
+  if (english) return month + " " + day + ", " + year;
+  return day + " de " + month + " de " + year;
 }
 
 std::string payment_state(const store::AdCampaign& c) { return c.order ? c.order->state : c.billing; }

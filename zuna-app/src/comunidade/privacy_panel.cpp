@@ -12,6 +12,7 @@
 #include "zuna-app/src/ui/palette.hpp"
 #include "zuna-app/src/ui/text.hpp"
 #include "zuna-core/src/store/store.hpp"
+#include "zuna-core/src/texts/community.hpp"
 #include "zuna-core/src/texts/labels.hpp"
 #include "zuna-core/src/texts/numbers.hpp"
 
@@ -26,18 +27,10 @@ constexpr std::string_view kTopics[] = {"games", "study", "languages", "work",  
                                         "art",   "music", "food",      "sports", "friends", "other"};
 
 struct Mode {
-  std::string_view key, icon, title_pt, title_en, desc_pt, desc_en;
+  std::string_view key, icon;
 };
 constexpr Mode kModes[] = {
-    {"open", "door-open", "Aberta", "Open", "Qualquer pessoa entra com um clique.", "Anyone can join with one click."},
-    {"request", "user-plus", "Com pedido", "Ask to join", "Quem quiser entrar pede, e um admin aceita ou recusa.",
-     "People ask to join and an admin accepts or declines."},
-    {"invite", "lock", "Só por convite", "Invite only", "Aparece no Explorar, mas só entra quem tiver um convite.",
-     "Shows in Explore, but only people with an invite get in."},
-    {"paid", "key-round", "Por assinatura", "Subscription",
-     "Quem assina lê e fala em tudo. Quem não assina vê só o cartão.",
-     "Subscribers read and talk everywhere. Everyone else sees only the card."},
-};
+    {"open", "door-open"}, {"request", "user-plus"}, {"invite", "lock"}, {"paid", "key-round"}};
 
 const gui::Hsla kField = ui::packed_rgb(0x191918);
 
@@ -111,12 +104,13 @@ gui::Div CommunityPrivacyPanel(Shell& shell, const store::Community& c, gui::Win
       card.cursor_pointer().on_click(send(weak, c.id, std::move(patch)));
     }
     if (disabled) card.opacity(0.45f);
+    const texts::AccessModeText words = texts::access_mode(m.key, texts::lang_of(en));
     card.child(ui::icon(m.icon, selected ? ui::lime : ui::text_muted, 15).mt(gui::px(2)))
         .child(gui::div().flex_col().flex_1().min_w(gui::px(0)).gap(gui::px(3))
                    .child(gui::div().text_size(14).font_weight(600).text_color(ui::text_primary)
-                              .child(pick(en, m.title_pt, m.title_en)))
+                              .child(std::string(words.title)))
                    .child(gui::div().text_size(12.5f).line_height(17).text_color(ui::text_muted)
-                              .child(pick(en, m.desc_pt, m.desc_en))));
+                              .child(std::string(words.text))));
     col.child(std::move(card));
   }
 

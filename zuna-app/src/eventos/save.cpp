@@ -13,6 +13,7 @@
 #include "zuna-core/src/store/helpers.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/tables.hpp"
+#include "zuna-core/src/texts/times.hpp"
 #include "zuna-core/src/texts/unicode.hpp"
 
 namespace zuna::eventos {
@@ -23,10 +24,6 @@ int64_t floor_div(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 
 
 constexpr std::string_view kWeekPt[] = {"Seg", "Ter", "Qua", "Qui", "Sex", "Sáb", "Dom"};
 constexpr std::string_view kWeekEn[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
-constexpr std::string_view kMonthPt[] = {"jan", "fev", "mar", "abr", "mai", "jun",
-                                         "jul", "ago", "set", "out", "nov", "dez"};
-constexpr std::string_view kMonthEn[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 std::string two(int64_t n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 
@@ -60,8 +57,9 @@ std::string day_label(int64_t day_offset, std::optional<int64_t> zone, int64_t n
   // Day 0 (1970-01-01) was a Thursday: Monday-first index 3.
   const auto wd = static_cast<size_t>(((day % 7) + 7 + 3) % 7);
   const std::string d = std::to_string(c.day);
-  if (english) return std::string(kWeekEn[wd]) + ", " + std::string(kMonthEn[c.month - 1]) + " " + d;
-  return std::string(kWeekPt[wd]) + ", " + d + " de " + std::string(kMonthPt[c.month - 1]);
+  const std::string month(texts::month_abbrev(int(c.month), texts::lang_of(english)));
+  if (english) return std::string(kWeekEn[wd]) + ", " + month + " " + d;
+  return std::string(kWeekPt[wd]) + ", " + d + " de " + month;
 }
 
 std::string time_label(int64_t start_minute, bool english) {

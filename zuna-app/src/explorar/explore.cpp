@@ -35,6 +35,7 @@
 #include "zuna-app/src/shell/page_host.hpp"
 #include "zuna-core/src/store/conta_market.hpp"
 #include "zuna-core/src/store/store.hpp"
+#include "zuna-core/src/texts/community.hpp"
 #include "zuna-core/src/texts/labels.hpp"
 #include "zuna-core/src/texts/numbers.hpp"
 #include "zuna-core/src/texts/tables.hpp"
@@ -229,13 +230,6 @@ uint32_t explore_columns(float width) {
   return cols < 1 ? 1 : uint32_t(std::min(cols, 65535.f));
 }
 
-std::string access_label(std::string_view access, bool en) {
-  if (access == "request") return en ? "Ask to join" : "Com pedido";
-  if (access == "invite") return en ? "Invite only" : "Só por convite";
-  if (access == "paid") return en ? "Subscription" : "Por assinatura";
-  return en ? "Open" : "Aberta";
-}
-
 uint8_t join_state(const Store& s, const records::RelayCommunity& e) {
   if (e.joined.value_or(false)) return 0;
   if (e.access == "paid") return 5;
@@ -374,7 +368,7 @@ ExploreModel explore_model(const Store& s) {
     c.stats = live_calls_label(e, lang);
     c.category = category_and_country_line(e, lang);
     c.framing = e.coverFrame;
-    c.access = access_label(e.access, en);
+    c.access = std::string(texts::access_mode(e.access, lang).title);
     c.join = join_state(s, e);
     if (auto it = events.find(e.id); it != events.end()) c.next_event = std::move(it->second);
     discover.push_back(std::move(c));

@@ -38,8 +38,6 @@ uint32_t explore_columns(float width);
 // 255 no control.
 inline constexpr uint8_t kNoJoin = 255;
 uint8_t join_state(const Store& store, const records::RelayCommunity& entry);
-// The access pill of a discovered community.
-std::string access_label(std::string_view access, bool english);
 
 // The join control for `state` ("{prefix}-{id}"); a click on it never reaches the card. The
 // subscription state reads the store's entitlements and pending checkout.

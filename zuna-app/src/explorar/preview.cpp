@@ -12,11 +12,13 @@
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
 #include "zuna-app/src/ui/chips.hpp"
+#include "zuna-app/src/ui/close_button.hpp"
 #include "zuna-app/src/ui/controls.hpp"
 #include "zuna-app/src/ui/icon.hpp"
 #include "zuna-app/src/ui/text.hpp"
 #include "zuna-core/src/store/builtin.hpp"
 #include "zuna-core/src/store/store.hpp"
+#include "zuna-core/src/texts/community.hpp"
 #include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna::explorar {
@@ -28,21 +30,11 @@ const gui::Hsla kNearWhite = gui::hsla(0.125f, 0.143f, 0.945f);
 const gui::Hsla kDim = gui::hsla(0.125f, 0.036f, 0.439f);
 constexpr size_t kShownChannels = 10;
 
-struct Access {
-  std::string_view icon, title_pt, title_en, text_pt, text_en;
-};
-
-Access access_of(std::string_view mode) {
-  if (mode == "request")
-    return {"user-plus", "Com pedido", "Ask to join", "Quem quiser entrar pede, e um admin aceita ou recusa.",
-            "People ask to join and an admin accepts or declines."};
-  if (mode == "invite")
-    return {"lock", "Só por convite", "Invite only", "Aparece no Explorar, mas só entra quem tiver um convite.",
-            "Shows in Explore, but only people with an invite get in."};
-  if (mode == "paid")
-    return {"key-round", "Por assinatura", "Subscription", "Quem assina lê e fala em tudo. Quem não assina vê só o cartão.",
-            "Subscribers read and talk everywhere. Everyone else sees only the card."};
-  return {"door-open", "Aberta", "Open", "Qualquer pessoa entra com um clique.", "Anyone can join with one click."};
+std::string_view access_icon(std::string_view mode) {
+  if (mode == "request") return "user-plus";
+  if (mode == "invite") return "lock";
+  if (mode == "paid") return "key-round";
+  return "door-open";
 }
 
 bool blank(std::string_view s) {
@@ -87,17 +79,15 @@ gui::AnyElement ExplorePreviewModal(Shell& sh, const std::string& id, gui::Windo
   if (!line.empty())
     words.child(gui::div().text_size(12.5f).text_color(gui::white().alpha(0.72f)).mb(gui::px(4)).child(line));
   words.child(gui::div().text_size(30).line_height(36).font_weight(700).text_color(gui::white().alpha(0.96f)).child(e.name));
-  auto close = ui::tooltip(ui::icon_button("xpv-close", "x", gui::white().alpha(0.92f), 18)
-                               .absolute()
-                               .top(gui::px(14))
-                               .right(gui::px(14))
-                               .rounded_full()
-                               .bg(gui::black().alpha(0.45f)),
-                           texts::MainTexts::for_language(en).close)
-                   .on_click([weak](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
-                     w.stop_propagation();
-                     weak.update(app, [](Shell& s2, gui::Context<Shell>& c) { s2.close_modal(c); });
-                   });
+  auto close = ui::close_button(ui::icon_button("xpv-close", "x", gui::white().alpha(0.92f), 18)
+                                    .absolute()
+                                    .top(gui::px(14))
+                                    .right(gui::px(14))
+                                    .rounded_full()
+                                    .bg(gui::black().alpha(0.45f)),
+                                en, [weak](gui::Window&, gui::App& app) {
+                                  weak.update(app, [](Shell& s2, gui::Context<Shell>& c) { s2.close_modal(c); });
+                                });
   auto hero = gui::div()
                   .id("xpv-hero")
                   .relative()
@@ -111,7 +101,7 @@ gui::AnyElement ExplorePreviewModal(Shell& sh, const std::string& id, gui::Windo
                   .child(std::move(words))
                   .child(std::move(close));
 
-  const Access acc = access_of(mode);
+  const texts::AccessModeText acc = texts::access_mode(mode, texts::lang_of(en));
   auto body = gui::div().id("xpv-body").flex_1().min_h(gui::px(0)).overflow_y_scroll().pt(gui::px(18)).px(gui::px(28)).pb(gui::px(8));
   auto col = gui::div().flex_col().gap(gui::px(16));
   if (!e.tagline.empty())
@@ -131,15 +121,15 @@ gui::AnyElement ExplorePreviewModal(Shell& sh, const std::string& id, gui::Windo
                 .bg(gui::white().alpha(0.035f))
                 .border_1()
                 .border_color(gui::white().alpha(0.14f))
-                .child(ui::icon(acc.icon, kGrey, 16))
+                .child(ui::icon(access_icon(mode), kGrey, 16))
                 .child(gui::div()
                            .flex_col()
                            .flex_1()
                            .min_w(gui::px(0))
                            .child(gui::div().text_size(14).font_weight(600).text_color(kNearWhite).child(
-                               std::string(en ? acc.title_en : acc.title_pt)))
+                               std::string(acc.title)))
                            .child(gui::div().mt(gui::px(2)).text_size(13).line_height(18).text_color(kGrey).child(
-                               std::string(en ? acc.text_en : acc.text_pt)))));
+                               std::string(acc.text)))));
   if (!blank(e.welcome)) {
     col.child(gui::div()
                   .id("xpv-welcome")

@@ -8,6 +8,7 @@
 #include "zuna-app/src/comunidade/actions.hpp"
 #include "zuna-app/src/ui/card_actions.hpp"
 #include "zuna-app/src/ui/chips.hpp"
+#include "zuna-app/src/ui/close_button.hpp"
 #include "zuna-app/src/ui/controls.hpp"
 #include "zuna-app/src/ui/language_chips.hpp"
 #include "zuna-app/src/ui/motion.hpp"
@@ -259,15 +260,11 @@ gui::AnyElement ModalLayer(Shell& shell, Modal modal, gui::Window& w, gui::Conte
                        .on_click([](const gui::ClickEvent&, gui::Window& win, gui::App&) { win.stop_propagation(); });
   if (content) frame.child(std::move(content));
   if (spec.close) {
-    frame.child(ui::tooltip(ui::icon_button("modal-close", "x", gui::rgb(0xa8a6a0), 18)
-                                .absolute()
-                                .top(gui::px(16))
-                                .right(gui::px(16)),
-                            texts::MainTexts::for_language(shell.core().read(cx.app()).store->english).close)
-                    .on_click([weak = cx.weak_entity()](const gui::ClickEvent&, gui::Window& win, gui::App& app) {
-                      win.stop_propagation();
-                      weak.update(app, [](Shell& s, gui::Context<Shell>& c) { s.close_modal(c); });
-                    }));
+    frame.child(ui::close_button(
+        ui::icon_button("modal-close", "x", gui::rgb(0xa8a6a0), 18).absolute().top(gui::px(16)).right(gui::px(16)),
+        shell.core().read(cx.app()).store->english, [weak = cx.weak_entity()](gui::Window&, gui::App& app) {
+          weak.update(app, [](Shell& s, gui::Context<Shell>& c) { s.close_modal(c); });
+        }));
   }
   const std::string anim = "modal-in-" + std::string(spec.id);
   auto animated_frame = ui::animated(anim, {std::chrono::milliseconds(spec.entrance_ms), false, gui::linear},

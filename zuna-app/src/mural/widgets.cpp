@@ -12,6 +12,7 @@
 #include "zuna-core/src/store/helpers.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/lang.hpp"
+#include "zuna-core/src/texts/times.hpp"
 #include "zuna-core/src/texts/unicode.hpp"
 
 namespace zuna::mural {
@@ -30,10 +31,6 @@ std::optional<std::tm> local_date(int64_t ms) {
   return tm;
 }
 
-constexpr std::array<std::string_view, 12> kMonthsPt{"jan", "fev", "mar", "abr", "mai", "jun",
-                                                     "jul", "ago", "set", "out", "nov", "dez"};
-constexpr std::array<std::string_view, 12> kMonthsEn{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 }  // namespace
 
@@ -58,9 +55,8 @@ std::string post_time_label(int64_t at_ms, bool english, int64_t now_ms) {
   if (post->tm_year == today->tm_year && post->tm_yday == today->tm_yday) {
     return std::string(english ? "today, " : "hoje, ") + texts::time_hm(at_ms, texts::lang_of(english));
   }
-  const auto month = static_cast<size_t>(post->tm_mon);
-  std::string out = english ? fmt::format("{} {}", kMonthsEn[month], post->tm_mday)
-                            : fmt::format("{} {}", post->tm_mday, kMonthsPt[month]);
+  const std::string_view month = texts::month_abbrev(post->tm_mon + 1, texts::lang_of(english));
+  std::string out = english ? fmt::format("{} {}", month, post->tm_mday) : fmt::format("{} {}", post->tm_mday, month);
   if (post->tm_year != today->tm_year) out += fmt::format(" {}", int64_t{post->tm_year} + 1900);
   return out;
 }

@@ -10,6 +10,7 @@
 #include "zuna-app/src/ui/actions.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
 #include "zuna-app/src/ui/chips.hpp"
+#include "zuna-app/src/ui/close_button.hpp"
 #include "zuna-app/src/ui/controls.hpp"
 #include "zuna-app/src/ui/icon.hpp"
 #include "zuna-app/src/ui/language_chips.hpp"
@@ -48,11 +49,10 @@ ui::AvatarSpec avatar_of(const std::string& id, const std::optional<std::string>
 }
 
 gui::Div close_button(bool en, gui::Context<Shell>& cx) {
-  return ui::tooltip(ui::icon_button("pj-close", "x", grey(), 18), texts::MainTexts::for_language(en).close)
-      .on_click([weak = cx.weak_entity()](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
-        w.stop_propagation();
-        weak.update(app, [](Shell& s, gui::Context<Shell>& c) { s.close_modal(c); });
-      });
+  return ui::close_button(ui::icon_button("pj-close", "x", grey(), 18), en,
+                          [weak = cx.weak_entity()](gui::Window&, gui::App& app) {
+                            weak.update(app, [](Shell& s, gui::Context<Shell>& c) { s.close_modal(c); });
+                          });
 }
 
 struct Tab {

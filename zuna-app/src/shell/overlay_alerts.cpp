@@ -11,6 +11,7 @@
 #include "zuna-app/src/atualizar.hpp"
 #include "zuna-app/src/novidades.hpp"
 #include "zuna-app/src/shell/overlay_parts.hpp"
+#include "zuna-app/src/ui/close_button.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
 #include "zuna-app/src/ui/card_avatar.hpp"
 #include "zuna-app/src/ui/chips.hpp"
@@ -330,7 +331,7 @@ std::optional<gui::AnyElement> notice_toast(Shell& shell, gui::Context<Shell>&) 
                       });
     card.child(gui::div().mt(px(10)).flex().child(std::move(button)));
   }
-  card.child(close_button(
+  card.child(ui::close_button(
       ui::icon_button("toast-x-" + sid, "x", gui::white().alpha(0.58f), 14).absolute().top(px(8)).right(px(8)).size(px(26)),
       en, [core, id](gui::Window&, gui::App& a) { with_store(core, a, [id](Store& s) { s.dismiss_notice(id); }); }));
   auto in = alert_entrance(std::move(card), "toast-in-" + sid);

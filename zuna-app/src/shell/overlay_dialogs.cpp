@@ -7,6 +7,7 @@
 
 #include "zuna-app/src/shell/controls.hpp"
 #include "zuna-app/src/shell/overlay_parts.hpp"
+#include "zuna-app/src/ui/close_button.hpp"
 #include "zuna-app/src/ui/chips.hpp"
 #include "zuna-app/src/ui/controls.hpp"
 #include "zuna-app/src/ui/icon.hpp"
@@ -26,7 +27,7 @@ using namespace overlay_parts;
 // --- dialog frame ---
 
 gui::AnyElement dialog_frame(std::string id, float width, gui::AnyElement content, CloseAction close, bool english) {
-  auto close_x = close_button(ui::icon_button(id + "-x", "x", kMuted, 18).absolute().top(px(16)).right(px(16)), english,
+  auto close_x = ui::close_button(ui::icon_button(id + "-x", "x", kMuted, 18).absolute().top(px(16)).right(px(16)), english,
                               close);
   gui::Div card = dialog_card(id + "-card", width).relative().child(std::move(content)).child(std::move(close_x));
   auto entrance = ui::animated(id + "-in", ui::one_shot(std::chrono::milliseconds(350)),

@@ -81,17 +81,6 @@ inline gui::Div inset_well() {
   return gui::div().px(px(14)).rounded(12).bg(gui::rgb(0x191918)).border_1().border_color(gui::white().alpha(0.10f));
 }
 
-// `button` as a close button: the "Close" tip, and a click that stops there and runs
-// `close(window, app)`.
-template <class F>
-gui::Div close_button(gui::Div button, bool english, F close) {
-  return ui::tooltip(std::move(button), texts::MainTexts::for_language(english).close)
-      .on_click([close = std::move(close)](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
-        w.stop_propagation();
-        close(w, app);
-      });
-}
-
 // Runs `f` on the Shell from a handler holding only the window and the app.
 template <class F>
 void on_shell(const gui::WeakEntity<Shell>& weak, gui::App& app, F f) {

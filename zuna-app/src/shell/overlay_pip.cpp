@@ -5,6 +5,7 @@
 #include "zuna-app/src/shell/overlays.hpp"
 
 #include "zuna-app/src/shell/overlay_parts.hpp"
+#include "zuna-app/src/ui/close_button.hpp"
 #include "zuna-app/src/shell/view_states.hpp"
 #include "zuna-app/src/ui/chips.hpp"
 #include "zuna-app/src/ui/controls.hpp"
@@ -86,7 +87,7 @@ std::optional<gui::AnyElement> pip_window(Shell& shell, gui::Window&, gui::Conte
   } else {
     win.child(ui::spinner(20));
   }
-  auto close = close_button(gui::div()
+  auto close = ui::close_button(gui::div()
                                 .id("pip-close")
                                 .size(px(28))
                                 .rounded(10)

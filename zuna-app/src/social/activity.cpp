@@ -7,13 +7,20 @@
 #include "zuna-app/src/ui/text.hpp"
 #include "zuna-base/src/civil_date.hpp"
 #include "zuna-core/src/texts/feed.hpp"
+#include "zuna-core/src/texts/times.hpp"
 
 namespace zuna::social {
 namespace {
 
 constexpr int64_t kLastDay = days_from_civil(9999, 12, 31);
-constexpr const char* kMonthsEn[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
-constexpr const char* kMonthsPt[12] = {"JAN", "FEV", "MAR", "ABR", "MAI", "JUN", "JUL", "AGO", "SET", "OUT", "NOV", "DEZ"};
+
+// The chart's month heads are the short names in capitals (all of them ASCII).
+std::string month_head(int month0, bool en) {
+  std::string s(texts::month_abbrev(month0 + 1, texts::lang_of(en)));
+  for (char& ch : s)
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  return s;
+}
 
 gui::Div stat_tile(std::string label, std::string figure, std::string unit) {
   return gui::div().flex_col().gap(gui::px(6)).min_w(gui::px(96))
@@ -98,7 +105,7 @@ std::optional<gui::AnyElement> activity_block(const std::optional<store::Profile
     for (const auto& m : g->months) {
       auto box = gui::div().w(gui::px(10)).flex_none().whitespace_nowrap().text_size(10)
                      .font_weight(600).text_color(gui::rgb(0xa8a6a0));
-      if (m) box.child(std::string(en ? kMonthsEn[*m] : kMonthsPt[*m]));
+      if (m) box.child(month_head(int(*m), en));
       months.child(std::move(box));
     }
     auto grid = gui::div().id("p-chart-grid").flex_row().gap(gui::px(3));

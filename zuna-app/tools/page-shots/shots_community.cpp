@@ -274,6 +274,9 @@ void add_community_shots(ShotList& list) {
                   }, 1200ms, comunidade::kGeneral, "ic-grid"));
   Shot cover{"community-general-cover-picker", upload_cover, 1200ms, {}, cover_uploading};
   cover.portal = true;
+  // The session answers the upload with a slot on a refused port, which would end it at once:
+  // left unanswered, the upload is still on its way when the picture is taken.
+  cover.options.unanswered = {"upload"};
   list.push_back(beside_ci(std::move(cover)));
   list.push_back(tab_shot("community-general-framing", [](demo::Demo& d) {
                     settings_tab(d, "c-0000000001", comunidade::kGeneral);

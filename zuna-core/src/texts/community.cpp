@@ -165,4 +165,23 @@ std::string posting_restriction(std::string_view kind, std::uint64_t secs_left, 
              "New members wait 10 minutes before posting here. {1} min to go.", n > 1 ? "m" : "", n);
 }
 
+AccessModeText access_mode(std::string_view mode, Lang lang) noexcept {
+  struct Mode {
+    std::string_view key, title_pt, title_en, text_pt, text_en;
+  };
+  static constexpr Mode kModes[] = {
+      {"open", "Aberta", "Open", "Qualquer pessoa entra com um clique.", "Anyone can join with one click."},
+      {"request", "Com pedido", "Ask to join", "Quem quiser entrar pede, e um admin aceita ou recusa.",
+       "People ask to join and an admin accepts or declines."},
+      {"invite", "Só por convite", "Invite only", "Aparece no Explorar, mas só entra quem tiver um convite.",
+       "Shows in Explore, but only people with an invite get in."},
+      {"paid", "Por assinatura", "Subscription", "Quem assina lê e fala em tudo. Quem não assina vê só o cartão.",
+       "Subscribers read and talk everywhere. Everyone else sees only the card."},
+  };
+  const Mode* m = &kModes[0];
+  for (const Mode& row : kModes)
+    if (row.key == mode) m = &row;
+  return {pick(lang, m->title_pt, m->title_en), pick(lang, m->text_pt, m->text_en)};
+}
+
 }  // namespace zuna::texts

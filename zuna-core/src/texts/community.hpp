@@ -39,4 +39,13 @@ std::string invite_expiry(std::optional<std::int64_t> left_ms, Lang lang);
 // How long a new account ("account7") or a new member must still wait to write.
 std::string posting_restriction(std::string_view kind, std::uint64_t secs_left, Lang lang);
 
+// How a community lets people in, by its access mode ("open", "request", "invite", "paid"; any
+// other reads as open): the mode's name ("Com pedido" / "Ask to join") and what it means for
+// someone who wants to join.
+struct AccessModeText {
+  std::string_view title;
+  std::string_view text;
+};
+AccessModeText access_mode(std::string_view mode, Lang lang) noexcept;
+
 }  // namespace zuna::texts

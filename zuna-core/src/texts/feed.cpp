@@ -184,13 +184,10 @@ std::string active_days_summary(std::uint32_t weekday, std::int32_t day, std::ui
                                 Lang lang) {
   static constexpr std::string_view kWeekPt[] = {"seg", "ter", "qua", "qui", "sex", "sáb", "dom"};
   static constexpr std::string_view kWeekEn[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
-  static constexpr std::string_view kMonthPt[] = {"jan", "fev", "mar", "abr", "mai", "jun",
-                                                  "jul", "ago", "set", "out", "nov", "dez"};
-  static constexpr std::string_view kMonthEn[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   const std::string voice = secs <= 0 ? std::string(pick(lang, "sem voz", "no voice")) : duration(secs, lang);
-  if (is_en(lang)) return fmt::format("{}, {} {} · {}", kWeekEn[weekday % 7], kMonthEn[month % 12], day, voice);
-  return fmt::format("{}, {} {} · {}", kWeekPt[weekday % 7], day, kMonthPt[month % 12], voice);
+  if (is_en(lang)) return fmt::format("{}, {} {} · {}", kWeekEn[weekday % 7], month_abbrev(int(month % 12) + 1, lang), day,
+                                       voice);
+  return fmt::format("{}, {} {} · {}", kWeekPt[weekday % 7], day, month_abbrev(int(month % 12) + 1, lang), voice);
 }
 
 std::string stat_label(std::string_view kind, std::int64_t value, Lang lang) {

@@ -157,6 +157,15 @@ std::string_view month_name(int month, Lang lang) noexcept {
   return AccountTexts::for_language(lang).*kMonths[month - 1];
 }
 
+std::string_view month_abbrev(int month, Lang lang) noexcept {
+  static constexpr std::string_view kPt[] = {"jan", "fev", "mar", "abr", "mai", "jun",
+                                             "jul", "ago", "set", "out", "nov", "dez"};
+  static constexpr std::string_view kEn[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  if (month < 1 || month > 12) return {};
+  return is_en(lang) ? kEn[month - 1] : kPt[month - 1];
+}
+
 std::string relative_time(std::int64_t instant_ms, std::int64_t now_ms, Lang lang) {
   std::int64_t diff = 0;
   if (now_ms >= 0 && __builtin_sub_overflow(now_ms, instant_ms, &diff)) diff = INT64_MAX;

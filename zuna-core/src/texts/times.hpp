@@ -35,5 +35,8 @@ std::string format_date(std::string_view text, Lang lang);
 // The month's name from the account table: 1 "janeiro" / "January" .. 12 "dezembro" /
 // "December"; empty outside 1..12.
 std::string_view month_name(int month, Lang lang) noexcept;
+// The month's short name: 1 "jan" / "Jan" .. 12 "dez" / "Dec"; empty outside 1..12. A view
+// that shows it in capitals upper-cases it itself.
+std::string_view month_abbrev(int month, Lang lang) noexcept;
 
 }  // namespace zuna::texts
