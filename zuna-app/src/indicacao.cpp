@@ -4,6 +4,7 @@
 
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/src/ui/copied.hpp"
+#include "zuna-app/src/ui/redraw_after.hpp"
 #include "zuna-core/src/store/apps_urls.hpp"
 #include "zuna-core/src/texts/numbers.hpp"
 #include "zuna-core/src/texts/tables.hpp"
@@ -37,9 +38,7 @@ std::string referral_counts_text(uint32_t joins, uint32_t joins30, bool en) {
 }
 
 void clear_copied_later(gui::WeakEntity<Shell> shell, gui::App& app) {
-  app.after(kCopiedRedraw, [weak = std::move(shell)](gui::App& a) {
-    weak.update(a, [](Shell&, gui::Context<Shell>& cx) { cx.notify(); });
-  }).detach();
+  ui::redraw_after(std::move(shell), app, kCopiedRedraw);
 }
 
 }  // namespace zuna::indicacao

@@ -3,12 +3,15 @@
 // right, the fresh-invite copy (only the signed-in user's, once) and the custom link states.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "gui/src/text_input.hpp"
 #include "gui/src/window.hpp"
 #include "zuna-app/src/comunidade/invites_tab.hpp"
 #include "zuna-app/src/comunidade/settings.hpp"
 #include "zuna-app/tests/demo_view.hpp"
 #include "zuna-app/tools/page-shots/demo.hpp"
+#include "zuna-core/src/store/sfx_requests.hpp"
 #include "zuna-core/src/store/store.hpp"
 
 namespace zuna {
@@ -52,7 +55,11 @@ TEST(CommunityInvites, CopyLinkShowsCopiedFor1600ms) {
   Demo d;
   open(d, kFresh);
   ASSERT_TRUE(d.shows_text("tavrofanu.com.br/c/OficinaLua"));
+  std::vector<uint8_t> asked;
+  store::sfx_requests() = [&](uint8_t kind) { asked.push_back(kind); };
   click(d, "copy-invite");
+  store::sfx_requests() = {};
+  EXPECT_EQ(asked, std::vector<uint8_t>{18});
   EXPECT_EQ(d.app.read_clipboard(), "https://tavrofanu.com.br/c/OficinaLua");
   EXPECT_TRUE(d.shows_text("Copiado"));
   d.advance(1500ms);

@@ -111,12 +111,11 @@ gui::Div CommunityInvitesTab(Shell& shell, const store::Community& c, ECx& cx) {
                               .text_color(ui::text_primary).child(display_link(store::invite_link(code))))
                    .child(ui::button("copy-invite", ui::ButtonKind::Primary,
                                      copied ? std::string(texts::MainTexts::for_language(en).copied_2) : std::string(en ? "Copy link" : "Copiar link"))
-                              .on_click(on_shell(weak, [code](Shell& sh, gui::Window&, ECx& x) {
-                                copy_link(sh, x, code);
-                                sh.community_ui.invite_link_copied_at = x.app().now();
-                                x.notify();
-                                modals::copied_label_expiry(x.weak_entity(), x.app());
-                              }))))
+                              .on_click([weak, link = store::invite_link(code)](const gui::ClickEvent&, gui::Window& w,
+                                                                                 gui::App& app) {
+                                w.stop_propagation();
+                                modals::copy_invite_link(weak, app, link);
+                              })))
         .child(gui::div().flex_row().items_center().gap(gui::px(10))
                    .child(ui::button("wa-invite", ui::ButtonKind::Outline, en ? "Send on WhatsApp" : "Mandar no WhatsApp")
                               .h(gui::px(36))

@@ -11,6 +11,7 @@
 #include "zuna-app/src/shell/portrait.hpp"
 #include "zuna-app/src/ui/chips.hpp"
 #include "zuna-app/src/ui/copied.hpp"
+#include "zuna-app/src/ui/redraw_after.hpp"
 #include "zuna-app/src/ui/controls.hpp"
 #include "zuna-app/src/ui/icon.hpp"
 #include "zuna-app/src/ui/language_chips.hpp"
@@ -34,6 +35,7 @@ namespace {
 using shell::with_store;
 constexpr gui::Hsla kErrorDot{0.0065f, 0.9677f, 0.6353f, 1};
 constexpr auto kCopiedFor = std::chrono::seconds(2);
+// The redraw comes 0.1 s after the mark's end, so it falls after it.
 constexpr auto kCopiedRedraw = std::chrono::milliseconds(2100);
 
 std::string pick(bool en, std::string_view pt, std::string_view e) { return std::string(en ? e : pt); }
@@ -308,10 +310,7 @@ gui::AnyElement SignInCodeView(Shell& shell, gui::Context<Shell>& cx) {
                         c.notify();
                       });
                       with_store(app, core, [](Store& s) { ui::ask_sfx(s, 3); });
-                      // The copied look ends with a redraw after its 2 s.
-                      app.after(kCopiedRedraw, [weak](gui::App& a2) {
-                        weak.update(a2, [](Shell&, gui::Context<Shell>& c) { c.notify(); });
-                      }).detach();
+                      ui::redraw_after(weak, app, kCopiedRedraw);
                     });
     col.child(gui::div()
                   .text_size(15)

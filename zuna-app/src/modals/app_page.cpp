@@ -10,6 +10,7 @@
 #include "zuna-app/src/system/sistema.hpp"
 #include "zuna-app/src/ui/controls.hpp"
 #include "zuna-app/src/ui/copied.hpp"
+#include "zuna-app/src/ui/redraw_after.hpp"
 #include "zuna-app/src/ui/icon.hpp"
 #include "zuna-app/src/ui/palette.hpp"
 #include "zuna-app/src/ui/store_follow.hpp"
@@ -310,9 +311,19 @@ bool copied_label_shown(const std::optional<Instant>& copied_at, Instant now) {
 }
 
 void copied_label_expiry(gui::WeakEntity<Shell> shell, gui::App& app) {
-  app.after(kCopiedLabelExpiry, [shell](gui::App& a) {
-    shell.update(a, [](Shell&, gui::Context<Shell>& cx) { cx.notify(); });
-  }).detach();
+  ui::redraw_after(std::move(shell), app, kCopiedLabelExpiry);
+}
+
+void copy_invite_link(gui::WeakEntity<Shell> shell, gui::App& app, const std::string& link) {
+  shell.update(app, [&](Shell& sh, gui::Context<Shell>& cx) {
+    app.write_clipboard(link);
+    sh.community_ui.invite_link_copied_at = app.now();
+    shell::with_store(app, sh.core(), [](Store& s) { s.play_sfx(18); });
+    // The stamp is the shell's own state: views that follow a digest of the Store skip Core's
+    // notice, so the shell notifies itself for "Copied" to show at once.
+    cx.notify();
+    copied_label_expiry(cx.weak_entity(), app);
+  });
 }
 
 void install_app_page() {

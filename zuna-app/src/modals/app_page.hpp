@@ -53,6 +53,10 @@ gui::AnyElement ProfileVisibilitySettings(Shell& shell, gui::Window& w, gui::Con
 bool copied_label_shown(const std::optional<Instant>& copied_at, Instant now);
 // Renders the shell again 1.7 s from now, so a copied label turns back without other input.
 void copied_label_expiry(gui::WeakEntity<Shell> shell, gui::App& app);
+// The Invites tab's "copy-invite" click: `link` to the clipboard, the copy stamped, sound 18 and
+// a redraw of every view (so "Copied" shows at once), then the label's expiry. Nothing when the
+// shell is gone.
+void copy_invite_link(gui::WeakEntity<Shell> shell, gui::App& app, const std::string& link);
 
 // Fills the App and visibility slots of the settings.
 void install_app_page();

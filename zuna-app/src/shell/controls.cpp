@@ -38,7 +38,7 @@ void cancel_report(Shell& shell, gui::Context<Shell>& cx) {
 void close_verify_dialog(Shell& shell, gui::Context<Shell>& cx) { close_dialog_by_id(shell, cx, "verify-dialog"); }
 
 void close_dialog_by_id(Shell& shell, gui::Context<Shell>& cx, std::string_view id) {
-  dialog_scrim_click(id, shell, cx.app());
+  dialog_scrim_click(id, shell, cx);
   cx.notify();
 }
 

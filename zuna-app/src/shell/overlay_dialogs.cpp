@@ -52,7 +52,8 @@ gui::AnyElement dialog_frame(std::string id, float width, gui::AnyElement conten
       .child(std::move(entrance));
 }
 
-void dialog_scrim_click(std::string_view dialog_id, Shell& shell, gui::App& app) {
+void dialog_scrim_click(std::string_view dialog_id, Shell& shell, gui::Context<Shell>& cx) {
+  gui::App& app = cx.app();
   if (dialog_id == "verify-dialog") {
     with_store(shell.core(), app, [](Store& s) {
       s.account.verify_prompt_requested = false;
@@ -65,7 +66,7 @@ void dialog_scrim_click(std::string_view dialog_id, Shell& shell, gui::App& app)
     if (const Input& in = shell.account_forms.report_details_input) {
       if (in.read(app).text().find_first_not_of(" \t\r\n") != std::string::npos) return;
     }
-    with_store(shell.core(), app, [](Store& s) { s.account.report.reset(); });
+    shell::cancel_report(shell, cx);
   }
 }
 

@@ -113,7 +113,7 @@ using CloseAction = std::function<void(gui::Window&, gui::App&)>;
 gui::AnyElement dialog_frame(std::string id, float width, gui::AnyElement content, CloseAction close, bool english);
 // A click on a dialog's scrim: only the age prompt and a pending report without written
 // details are dismissed.
-void dialog_scrim_click(std::string_view dialog_id, Shell& shell, gui::App& app);
+void dialog_scrim_click(std::string_view dialog_id, Shell& shell, gui::Context<Shell>& cx);
 
 struct OverlayHooks {
   // Views of other modules; each returns nothing when it has nothing to show.

@@ -181,7 +181,7 @@ gui::AnyElement voice_dock(const Core& core, bool prompt_open, const gui::Entity
           shared->prompt(app, [](bool& open) { open = false; });
           atualizar::restart_now_deferred(app);
         });
-    auto later = ui::button("update-later", ui::ButtonKind::Outline, en ? "Later" : "Depois")
+    auto later = ui::button("update-later", ui::ButtonKind::Outline, std::string(texts::AccountTexts::for_language(en).later))
         .h(30).px(12).text_size(12.5f).rounded(8)
         .on_click([shared](const gui::ClickEvent&, gui::Window&, gui::App& app) {
           shared->prompt(app, [](bool& open) { open = false; });

@@ -13,6 +13,7 @@
 #include "zuna-core/src/store/send_path.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/refusals.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna::apps {
 
@@ -26,7 +27,7 @@ constexpr uint64_t kImageMax = 4'194'304;
 constexpr size_t kDetailsMax = 1000;
 
 std::string image_title(std::string_view image, bool en) {
-  if (image == "capa") return fr::pick(en, "Capa", "Cover");
+  if (image == "capa") return std::string(texts::MainTexts::for_language(en).cover);
   if (image == "icone") return fr::pick(en, "Ícone", "Icon");
   return fr::pick(en, "Prévia", "Preview");
 }

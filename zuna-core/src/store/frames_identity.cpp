@@ -26,6 +26,7 @@
 #include "zuna-core/src/store/helpers.hpp"
 #include "zuna-core/src/store/link_port.hpp"
 #include "zuna-core/src/store/store.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 #include "zuna-core/src/vault.hpp"
 
 namespace zuna {
@@ -288,7 +289,7 @@ void Store::setup_account(std::string_view name_in, std::optional<std::string> p
   me = next;
   if (!saved) {
     if (!frames.identity_retry_at)
-      push_toast(fr::pick(english, "Perfil", "Profile"),
+      push_toast(std::string(texts::MainTexts::for_language(english).profile),
                  fr::pick(english, "Não deu para salvar seu perfil neste computador. Tentando de novo.",
                           "Couldn't save your profile on this computer. Trying again."),
                  std::nullopt, 1);

@@ -94,9 +94,9 @@ void post_snapshot(Store& s, bool had_account) {
     const auto& acc = s.account.account_value;
     const std::string legacy = fr::str_or(acc, "legacy", "");
     if (legacy == "linked")
-      s.push_toast(fr::pick(en, "Conta", "Account"), std::string(texts::AccountTexts::for_language(en).chats_communities_from_computer));
+      s.push_toast(std::string(texts::AccountTexts::for_language(en).account), std::string(texts::AccountTexts::for_language(en).chats_communities_from_computer));
     else if (legacy == "conflict")
-      s.push_toast(fr::pick(en, "Conta", "Account"), std::string(texts::AccountTexts::for_language(en).communities_from_computer_moved));
+      s.push_toast(std::string(texts::AccountTexts::for_language(en).account), std::string(texts::AccountTexts::for_language(en).communities_from_computer_moved));
     if (fr::str(fr::field(acc, "verify"), "state") == std::optional<std::string_view>("requested") &&
         f.hooks.note_verify_prompt)
       f.hooks.note_verify_prompt(s);

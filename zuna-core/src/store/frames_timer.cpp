@@ -176,10 +176,8 @@ bool run_tick(Store& s) {
       s.join_check_at.reset();
     } else if (snap.audio_error) {
       s.join_check_at.reset();
-      s.push_toast(std::string(texts::MainTexts::for_language(s.english).listening_only),
-                   fr::pick(s.english,
-                            "O microfone está bloqueado. Libere nos ajustes do sistema para falar. Você continua ouvindo a sala.",
-                            "The microphone is blocked. Allow it in System Settings to talk. You can still hear the room."),
+      const auto& t = texts::MainTexts::for_language(s.english);
+      s.push_toast(std::string(t.listening_only), std::string(t.microphone_blocked_allow_system),
                    std::nullopt, 1);
       redraw = true;
     }

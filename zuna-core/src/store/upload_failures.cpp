@@ -7,6 +7,7 @@
 #include "zuna-core/src/store/edit_log.hpp"
 #include "zuna-core/src/store/frames_util.hpp"
 #include "zuna-core/src/store/store.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 #include "zuna-core/src/texts/unicode.hpp"
 
 namespace zuna {
@@ -92,7 +93,7 @@ void Store::on_upload_failed(std::string_view target, std::string_view upload_id
     it->second.erase(it->second.begin() + std::ptrdiff_t(found.index));
   }
   store::bump_rev_copies(*this, channel, upload_id, found.count, store::EditKind::removed);
-  push_toast(fr::pick(en, "Arquivo", "File"), store::upload_error_text_of(*this, code),
+  push_toast(std::string(texts::MainTexts::for_language(en).file), store::upload_error_text_of(*this, code),
              std::nullopt, 1);
 }
 
