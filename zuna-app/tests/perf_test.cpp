@@ -132,8 +132,8 @@ TEST(Sampler, StallsCallEndsAndTheReportWindow) {
   EXPECT_FALSE(take_report({}, in));
 }
 
-// The sampler reads the tile and web view registries through the hooks the program's routes
-// fill at their first use; the fixture fills them the same way.
+// The sampler reads the tile and web view registries through the hooks the program's set-up
+// fills before it starts the sampler; the fixture fills them the same way.
 class SamplerTask : public test::CoreFixture {
  protected:
   SamplerTask() { install_sampler_registries(); }
