@@ -13,7 +13,7 @@ namespace {
 
 void twenty_devices() {
   modals::device_lists() = {};
-  modals::device_source() = {[] {
+  modals::device_source() = {[](const audio::MediaEngine&) {
                                std::vector<std::string> in, out;
                                for (int i = 0; i < 8; ++i) in.push_back("Microfone " + std::to_string(i + 1));
                                for (int i = 0; i < 8; ++i) out.push_back("Saída de áudio " + std::to_string(i + 1));
@@ -40,7 +40,7 @@ void BM_SettingsVoiceFrame(benchmark::State& state) {
     });
   });
   modals::device_lists() = {};
-  modals::device_source() = {};
+  modals::device_source() = modals::device_readers();
 }
 BENCHMARK(BM_SettingsVoiceFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -260,9 +260,9 @@ bool sample(gui::App& app, SamplerTask& t) {
   const auto& hooks = sampler_hooks();
   Activity a;
   a.in_call = s.voice_room() || s.call;
-  a.screen = s.sharing_screen() || (hooks.screen_tile && hooks.screen_tile());
-  a.tiles = hooks.video_tiles ? hooks.video_tiles() : 0;
-  a.app_open = hooks.app_open && hooks.app_open();
+  a.screen = s.sharing_screen() || hooks.screen_tile();
+  a.tiles = hooks.video_tiles();
+  a.app_open = hooks.app_open();
   if (auto reason = t.sampler.tick(now, a)) report(app, t, *core, s, *reason, now);
   return true;
 }

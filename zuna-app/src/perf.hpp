@@ -136,7 +136,7 @@ SystemInfo drawn_by(SystemInfo sys, bool gl, std::string_view gl_renderer, std::
 // Builds the report and opens the next window; none without a recording.
 std::optional<boost::json::object> take_report(const SystemInfo& sys, const ReportInputs& in);
 
-// The registries the voice dock and the web view host keep; empty hooks read as none.
+// The registries the voice dock and the web view host keep; the set-up fills all three.
 struct SamplerHooks {
   std::function<uint64_t()> video_tiles;
   std::function<bool()> screen_tile;

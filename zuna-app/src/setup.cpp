@@ -21,6 +21,7 @@
 #include "zuna-app/src/main_window.hpp"
 #include "zuna-app/src/overlay/overlay_view.hpp"
 #include "zuna-app/src/perf.hpp"
+#include "zuna-app/src/perf_registries.hpp"
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/src/startup_tasks.hpp"
 #include "zuna-app/src/state_pump.hpp"
@@ -278,6 +279,9 @@ void app_run_setup(gui::App& app, entry::RunValues values, SetupOptions options)
     sys.os = os_label(text.str());
     const long cpus = ::sysconf(_SC_NPROCESSORS_ONLN);
     sys.cpus = cpus > 0 ? unsigned(cpus) : 0;
+    // Its hooks read the tile and web view registries; a start to the tray draws no page, so
+    // they are filled here, not left to the first page's routes.
+    perf::install_sampler_registries();
     perf::run_sampler(a, std::move(sys), started, weak);
     // 18. The update check.
     runtime->spawn(run_update_check(runtime, updater, std::move(update_tx)));

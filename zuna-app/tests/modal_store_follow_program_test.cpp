@@ -590,8 +590,9 @@ TEST_F(ModalStoreFollow, AKeptProfileShowsEachChangeOfWhatItShowsOfTheShell) {
 // Core alone), and picking the device already chosen closes its list.
 TEST_F(ModalStoreFollow, TheVoicePageNamesTheListedDevicesAndAPickClosesItsList) {
   struct Reset {
+    modals::DeviceSource found = modals::device_source();
     ~Reset() {
-      modals::device_source() = {};
+      modals::device_source() = found;
       modals::device_lists() = {};
       modals::picker_state() = {};
     }
@@ -599,7 +600,7 @@ TEST_F(ModalStoreFollow, TheVoicePageNamesTheListedDevicesAndAPickClosesItsList)
   modals::device_lists() = {};
   // The listing answers once the modal's entrance is over, as a slow device scan does.
   auto answer = std::make_shared<std::atomic<bool>>(false);
-  modals::device_source().audio = [answer] {
+  modals::device_source().audio = [answer](const audio::MediaEngine&) {
     for (int i = 0; i < 2000 && !answer->load(); ++i) std::this_thread::sleep_for(2ms);
     return std::pair{std::vector<std::string>{"Mic USB"}, std::vector<std::string>{}};
   };

@@ -376,13 +376,16 @@ TEST_F(OverlayViews, AShellNotifyThatShowsNothingNewRendersNoModalOrDialog) {
 // notifies it reads, it still asks again, so a headset plugged in while it sits open is listed.
 TEST_F(OverlayViews, AKeptVoicePageListsTheDevicesAgain) {
   struct Reset {
+    modals::DeviceSource found = modals::device_source();
     ~Reset() {
-      modals::device_source() = {};
+      modals::device_source() = found;
       modals::device_lists() = {};
     }
   } reset;
   auto inputs = std::make_shared<std::vector<std::string>>(std::vector<std::string>{"Microfone A"});
-  modals::device_source().audio = [inputs] { return std::pair{*inputs, std::vector<std::string>{"Saida A"}}; };
+  modals::device_source().audio = [inputs](const audio::MediaEngine&) {
+    return std::pair{*inputs, std::vector<std::string>{"Saida A"}};
+  };
   modals::device_source().cameras = [] { return std::vector<modals::PickerOption>{}; };
   make();
   open_settings(1);

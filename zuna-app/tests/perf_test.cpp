@@ -3,6 +3,7 @@
 #include <sys/utsname.h>
 
 #include "zuna-app/src/perf.hpp"
+#include "zuna-app/src/perf_registries.hpp"
 #include "gui/src/testing.hpp"
 #include "zuna-app/tests/app_fixture.hpp"
 
@@ -131,7 +132,12 @@ TEST(Sampler, StallsCallEndsAndTheReportWindow) {
   EXPECT_FALSE(take_report({}, in));
 }
 
-class SamplerTask : public test::CoreFixture {};
+// The sampler reads the tile and web view registries through the hooks the program's set-up
+// fills before it starts the sampler; the fixture fills them the same way.
+class SamplerTask : public test::CoreFixture {
+ protected:
+  SamplerTask() { install_sampler_registries(); }
+};
 
 TEST_F(SamplerTask, ThePeriodicReportGoesOutOnceTheGatewayIsReady) {
   start();

@@ -107,6 +107,7 @@ TEST(DevicePickerRules, ReopenGuardAndChosenEntry) {
 struct Settings : ::testing::Test {
   std::unique_ptr<demo::Demo> d;
   std::vector<uint8_t> sounds;
+  modals::DeviceSource found_devices;
   void SetUp() override {
     ::setenv("TZ", "UTC", 1);
     ::tzset();
@@ -117,12 +118,13 @@ struct Settings : ::testing::Test {
     modals::device_lists() = {};
     // The demo's engine lists its scripted microphones and outputs; cameras come from the
     // machine's video nodes, so the test names one.
+    found_devices = modals::device_source();
     modals::device_source().cameras = [] { return std::vector<modals::PickerOption>{{"/dev/video0", "Webcam"}}; };
   }
   void TearDown() override {
     store::sfx_requests() = {};
     modals::developer_switch_override().reset();
-    modals::device_source() = {};
+    modals::device_source() = found_devices;
     modals::device_lists() = {};
     modals::picker_state() = {};
     d.reset();

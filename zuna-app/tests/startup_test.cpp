@@ -199,18 +199,19 @@ TEST_F(AppActions, RoomChatSwitchesToTheRoomThenFlipsThePanel) {
   write("me.json", R"({"id":"u-1","name":"Ana","secret":"s"})");
   start();
   open();
-  const auto saved = voice_hooks();
-  voice_hooks().find_channel = [](const Store&, std::string_view ch) -> std::optional<std::string> {
-    if (ch == "c-1/voz") return std::string("c-1");
-    return std::nullopt;
-  };
-  update([](Store& s) { s.voice_session = store::VoiceSession{"c-1/voz"}; });
+  update([](Store& s) {
+    store::Community c;
+    c.id = "c-1";
+    c.name = "Roda";
+    c.categories.push_back({.id = "k-1", .channels = {{.id = "c-1/voz", .name = "Voz", .voice = true}}});
+    s.communities.push_back(std::move(c));
+    s.voice_session = store::VoiceSession{"c-1/voz"};
+  });
   dispatch("zuna::ToggleRoomChat");
   EXPECT_EQ(store().place, Place(place::Channel{"c-1", "c-1/voz"}));
   EXPECT_TRUE(voice::room_chat_open());  // the panel the voice page reads
   dispatch("zuna::ToggleRoomChat");
   EXPECT_FALSE(voice::room_chat_open());
-  voice_hooks() = saved;
 }
 
 TEST_F(AppActions, HideRunsTheHiddenStepOnlyWhenAWindowWasHidden) {

@@ -189,6 +189,7 @@ TEST_F(VideoTiles, GoingIdleLowersHighAndMidCamerasOnly) {
 
 // The performance report reads the registry of tiles drawn in the last frame.
 TEST_F(VideoTiles, TheSamplerSeesTheTilesDrawnAndWhetherOneIsAScreen) {
+  const perf::SamplerHooks found = perf::sampler_hooks();
   perf::install_sampler_registries();
   webview::reset_host();
   const perf::SamplerHooks& h = perf::sampler_hooks();
@@ -204,7 +205,7 @@ TEST_F(VideoTiles, TheSamplerSeesTheTilesDrawnAndWhetherOneIsAScreen) {
   EXPECT_EQ(h.video_tiles(), 1u);
   EXPECT_FALSE(h.screen_tile());
   EXPECT_FALSE(h.app_open());
-  perf::sampler_hooks() = {};
+  perf::sampler_hooks() = found;
 }
 
 SharedImage image_of(uint32_t w, uint32_t h, uint64_t id, size_t bytes = SIZE_MAX) {

@@ -47,6 +47,7 @@
 #include "zuna-app/src/modals/layer.hpp"
 #include "zuna-app/src/modals/profile_page.hpp"
 #include "zuna-app/src/modals/settings.hpp"
+#include "zuna-app/src/modals/voice_page.hpp"
 #include "zuna-app/src/mural/mural.hpp"
 #include "zuna-app/src/overlay/overlay_window.hpp"
 #include "zuna-app/src/pages/state.hpp"
@@ -522,6 +523,7 @@ TEST_F(Wiring, TheSetUpFillsEveryHookRouteAndSlot) {
   table("conta::entry_slots()", conta::entry_slots(), "zuna-app/src/conta/entry.hpp", "EntrySlots");
   table("modals::settings_slots()", modals::settings_slots(), "zuna-app/src/modals/settings.hpp", "SettingsSlots");
   table("overlay::native_ops()", overlay::native_ops(), "zuna-app/src/overlay/overlay_window.hpp", "NativeOps");
+  table("modals::device_source()", modals::device_source(), "zuna-app/src/modals/voice_page.hpp", "DeviceSource");
   // Single slots and arrays, listed by hand.
   check("modals::on_profile_input()", modals::on_profile_input());
   check("modals::kind_table()", modals::kind_table());

@@ -211,11 +211,11 @@ gui::AnyElement feed_view(Shell& shell, const std::string& id, Cx& cx) {
         cx.entity(), shell.core(),
         [id](Shell& sh, const Store&, gui::Window& w, Cx& scx) {
           const ViewSlots& slots = view_slots();
-          return slots.feed ? slots.feed(sh, id, w, scx) : gui::AnyElement(gui::div());
+          return slots.feed(sh, id, w, scx);
         },
         [id](const Shell& sh, const Store& s) {
           const ViewSlots& slots = view_slots();
-          return slots.feed_digest ? slots.feed_digest(sh, s, id) : uint64_t(0);
+          return slots.feed_digest(sh, s, id);
         },
         cx.app());
   }

@@ -60,11 +60,6 @@ bool wall_locked(const Store& s, const store::Community& c) {
   return m.on && !m.locked.empty() && m.locked.contains(c.id);
 }
 
-gui::Div slot_box(std::string id, std::string label) {
-  return gui::div().id(std::move(id)).size_full().flex().items_center().justify_center().text_size(13)
-      .text_color(kDim).child(std::move(label));
-}
-
 gui::AnyElement subscription_wall(Shell& shell, const Store& s, const store::Community& c) {
   const bool en = s.english;
   const std::string key = "community_sub:" + c.id;
@@ -407,16 +402,15 @@ gui::AnyElement CommunityView(Shell& shell, const std::string& id, const std::st
   switch (content) {
     case MainContent::voice: {
       VoiceRoomInfo info = voice_room_info(s, conversation);
-      main_el = slots.voice_room ? slots.voice_room(shell, info, w, cx)
-                                 : gui::AnyElement(slot_box("voice-room-slot", info.name + " · " + info.label));
+      main_el = slots.voice_room(shell, info, w, cx);
       break;
     }
     case MainContent::feed:
       // The community wall's feed; always this community's, whatever id precedes "/~feed".
-      main_el = slots.feed ? feed_view(shell, id, cx) : gui::AnyElement(slot_box("feed-slot", en ? "Feed" : "Mural"));
+      main_el = feed_view(shell, id, cx);
       break;
     default:
-      main_el = slots.chat_pane ? slots.chat_pane(shell, conversation, w, cx) : gui::AnyElement(slot_box("chat-slot", ""));
+      main_el = slots.chat_pane(shell, conversation, w, cx);
       break;
   }
   auto main = gui::div().id("main").relative().flex_1().min_w(gui::px(0)).h_full().child(std::move(main_el));

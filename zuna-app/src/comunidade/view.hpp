@@ -7,8 +7,8 @@
 //
 // Decisions:
 // - The chat pane, the voice room page, the feed, the events block and the voice panel belong
-//   to other views: they fill `view_slots()`. An empty slot draws a placeholder box with the
-//   slot's element id, so the page keeps its layout while they are missing.
+//   to other views: they fill `view_slots()` in the set-up, and the page calls the chat pane,
+//   the voice room and the feed as they stand (Wiring checks they are filled).
 // - On a channel's chat the page host keeps this frame by `chat_frame_digest` and
 //   `chat_frame_shell_digest` instead of reading Core and the Shell tracked
 //   (shell/page_host.hpp): a Store field the frame, the sidebar's header

@@ -148,7 +148,7 @@ void reset_settings_views() {
   developer_switch_override().reset();
   picker_state() = {};
   device_lists() = {};
-  device_source() = {};
+  device_source() = device_readers();
 }
 
 SettingsSlots& settings_slots() {

@@ -215,8 +215,20 @@ DeviceLists& device_lists() {
   return d;
 }
 
+DeviceSource device_readers() {
+  return {[](const audio::MediaEngine& engine) {
+            audio::AudioDeviceList l = engine.list_audio_devices();
+            return std::pair{std::move(l.inputs), std::move(l.outputs)};
+          },
+          [] {
+            std::vector<PickerOption> out;
+            for (auto& c : video::list_cameras()) out.emplace_back(std::move(c.id), std::move(c.name));
+            return out;
+          }};
+}
+
 DeviceSource& device_source() {
-  static DeviceSource s;
+  static DeviceSource s = device_readers();
   return s;
 }
 
@@ -238,24 +250,11 @@ bool refresh_device_lists(gui::App& app, const Store& s) {
   };
   auto result = std::make_shared<Result>();
   const DeviceSource& src = device_source();
-  std::function<std::pair<std::vector<std::string>, std::vector<std::string>>()> audio = src.audio;
-  if (!audio) {
-    audio = [engine = s.engine()] {
-      audio::AudioDeviceList l = engine.list_audio_devices();
-      return std::pair{std::move(l.inputs), std::move(l.outputs)};
-    };
-  }
-  std::function<std::vector<PickerOption>()> cameras = src.cameras;
-  if (!cameras) {
-    cameras = [] {
-      std::vector<PickerOption> out;
-      for (auto& c : video::list_cameras()) out.emplace_back(std::move(c.id), std::move(c.name));
-      return out;
-    };
-  }
+  const auto audio = src.audio;
+  const auto cameras = src.cameras;
   app.background(
-      [result, audio, cameras] {
-        auto [in, out] = audio();
+      [result, audio, cameras, engine = s.engine()] {
+        auto [in, out] = audio(engine);
         result->inputs = std::move(in);
         result->outputs = std::move(out);
         result->cameras = cameras();

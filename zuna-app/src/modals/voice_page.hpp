@@ -23,6 +23,10 @@
 #include "gui/src/element.hpp"
 #include "zuna-app/src/shell/shell.hpp"
 
+namespace zuna::audio {
+class MediaEngine;
+}
+
 namespace zuna::modals {
 
 // round(20 x level clamped to 0..1), halves away from zero.
@@ -78,11 +82,14 @@ bool refresh_device_lists(gui::App& app, const Store& s);
 // Whether the lists are due to be asked for again at `now` (none asked yet, 3 s on, or the
 // clock ran backwards); the settings modal's digest takes it, so the kept Voice page relists.
 bool device_relist_due(Instant now);
-// What lists the devices; tests replace it.
+// What lists the devices, on the background pool: the sound inputs and outputs the store's
+// engine finds, and the cameras. The table starts with the machine's own readers
+// (`device_readers`); a test may replace one and puts back what it found.
 struct DeviceSource {
-  std::function<std::pair<std::vector<std::string>, std::vector<std::string>>()> audio;
+  std::function<std::pair<std::vector<std::string>, std::vector<std::string>>(const audio::MediaEngine&)> audio;
   std::function<std::vector<PickerOption>()> cameras;
 };
+DeviceSource device_readers();
 DeviceSource& device_source();
 
 // --- actions (on the store; the caller notifies Core) ---

@@ -217,7 +217,7 @@ void open_voice_overlay(gui::App& app) {
       return;
     }
     gui::fix_window_in_place(*w);
-    const auto native = native_ops().window_id ? native_ops().window_id(*w) : std::nullopt;
+    const auto native = native_ops().window_id(*w);
     if (!native) {
       log::info(kLogTarget, "sobreposição de voz indisponível nesta sessão (Wayland ou sem janela nativa)");
       app.close_window(*w);

@@ -70,11 +70,9 @@ gui::Entity<OverlayView> OverlayView::create(gui::Entity<Shell> shell, gui::Enti
       // The Shell is followed by what the view shows of it, Core by its share of Core (or read
       // tracked).
       v.on_shell_ = cx.observe(shell, [](OverlayView& ov, gui::Context<OverlayView>& c) { ov.follow_shell(c); });
-      if (v.o_.store_share) {
-        v.media_steps_ = core_notify_calls(app, core.id());
-        v.media_status_ = media_status_digest(core.peek().media);
-        v.on_core_ = cx.observe(core, [](OverlayView& ov, gui::Context<OverlayView>& c) { ov.follow_core(c); });
-      }
+      v.media_steps_ = core_notify_calls(app, core.id());
+      v.media_status_ = media_status_digest(core.peek().media);
+      v.on_core_ = cx.observe(core, [](OverlayView& ov, gui::Context<OverlayView>& c) { ov.follow_core(c); });
       return;
     }
     if (!v.o_.digest) return;  // tracked reads render it
@@ -133,7 +131,7 @@ gui::AnyElement OverlayView::render(gui::Window& w, gui::Context<OverlayView>& c
       auto* outer = app.swap_read_tracker(&reads);
       draw();
       last_ = o_.shell_digest(sh->peek(), *core_.peek().store, app);
-      last_share_ = o_.store_share ? o_.store_share(sh->peek(), core_.peek(), changes_) : std::nullopt;
+      last_share_ = o_.store_share(sh->peek(), core_.peek(), changes_);
       app.swap_read_tracker(outer);
       shell_tracked_ = !last_;
       core_tracked_ = !last_share_;

@@ -142,7 +142,8 @@ namespace shell {
 // One overlay (or a group sharing state) as a view. `open` is the root's check; `draw` runs
 // inside an update of the Shell and returns nothing when it has nothing to show. With a
 // `digest` the view follows it (see the header comment); with a `shell_digest` it follows the
-// Shell by that digest (tracked while it gives none) and Core by its `store_share` (tracked while it gives none or is empty); with
+// Shell by that digest (tracked while it gives none) and Core by its `store_share`, which it must
+// give (tracked while that gives none); with
 // neither it reads Core and the Shell tracked. `always` makes it render with every root render
 // while placed.
 class OverlayView {

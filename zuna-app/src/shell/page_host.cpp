@@ -37,15 +37,11 @@ gui::AnyElement routed_page(Shell& sh, gui::Window& w, Cx& cx, const Place& p) {
     gui::Window& w;
     Cx& cx;
     const Routes& r;
-    gui::AnyElement operator()(const place::Home&) const { return r.home ? r.home(sh, w, cx) : gui::AnyElement(); }
-    gui::AnyElement operator()(const place::Channel& c) const {
-      return r.community ? r.community(sh, c.community, c.channel, w, cx) : gui::AnyElement();
-    }
-    gui::AnyElement operator()(const place::Dm& d) const {
-      return r.conversations ? r.conversations(sh, d.peer, w, cx) : gui::AnyElement();
-    }
-    gui::AnyElement operator()(const place::Explore&) const { return r.explore ? r.explore(sh, w, cx) : gui::AnyElement(); }
-    gui::AnyElement operator()(const place::Rankings&) const { return r.ranking ? r.ranking(sh, w, cx) : gui::AnyElement(); }
+    gui::AnyElement operator()(const place::Home&) const { return r.home(sh, w, cx); }
+    gui::AnyElement operator()(const place::Channel& c) const { return r.community(sh, c.community, c.channel, w, cx); }
+    gui::AnyElement operator()(const place::Dm& d) const { return r.conversations(sh, d.peer, w, cx); }
+    gui::AnyElement operator()(const place::Explore&) const { return r.explore(sh, w, cx); }
+    gui::AnyElement operator()(const place::Rankings&) const { return r.ranking(sh, w, cx); }
   };
   gui::AnyElement page = std::visit(Visit{sh, w, cx, r}, p);
   return page ? std::move(page) : gui::AnyElement(gui::div());

@@ -1,7 +1,7 @@
 // The shell's table of hosted views and per-frame hooks. The root render draws the gates, the
 // title bar, the rail and the page column itself; every page, the overlay layer and the per-frame
-// duties of other modules come from this table. An empty entry draws nothing (a routed page is
-// then an empty column) and an empty hook does nothing.
+// duties of other modules come from this table. The pages and the account entry are called as
+// they stand (the set-up fills them all and Wiring checks it); an empty hook does nothing.
 //
 // Owners fill their entries in `install_routes` (routes_install.cpp), one line each, so the
 // table is complete before the first frame without depending on link order. Tests may replace

@@ -26,7 +26,6 @@
 #include "zuna-app/src/pages/home.hpp"
 #include "zuna-app/src/pages/rankings.hpp"
 #include "zuna-app/src/pages/state.hpp"
-#include "zuna-app/src/perf_registries.hpp"
 #include "zuna-app/src/pets/pets.hpp"
 #include "zuna-app/src/shell/chat_hosting.hpp"
 #include "zuna-app/src/shell/overlays.hpp"
@@ -71,7 +70,6 @@ void install_routes(Routes& r) {
   install_chat_routes();
   apps::install_webview_host(r);
   apps::install_apps_modal(r);
-  perf::install_sampler_registries();
   r.take_voice_step_request = [](Store&) { return store::take_voice_step_request(); };
   // The pages draw the shell's one chat view and the voice room page in their slots.
   comunidade::view_slots().chat_pane = [](Shell& sh, const std::string& conversation, gui::Window& w,

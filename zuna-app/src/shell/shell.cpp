@@ -240,7 +240,7 @@ gui::AnyElement Shell::render(gui::Window& w, gui::Context<Shell>& cx) {
       // The waiting screen of the session check (code 0) is every start's first frames: an
       // upgraded user who is let in after it still has the note to see.
       if (code != 0) seen_whats_new();
-      gui::AnyElement page = r.account_entry ? r.account_entry(*this, code, w, cx) : gui::AnyElement();
+      gui::AnyElement page = r.account_entry(*this, code, w, cx);
       body.child(gui::div().id("account-gate").size_full().child(page ? std::move(page) : gui::AnyElement(gui::div())));
       return finish(std::move(body));
     }

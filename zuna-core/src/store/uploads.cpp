@@ -115,7 +115,7 @@ void warn(std::string_view target, std::string_view message, const std::optional
 }  // namespace
 
 std::vector<std::string> Store::mentions_in(std::string_view chat, std::string_view text) const {
-  return hooks.mention_ids ? hooks.mention_ids(*this, chat, text) : std::vector<std::string>{};
+  return hooks.mention_ids(*this, chat, text);
 }
 
 void Store::start_upload(std::string ref, const store::PendingUpload& record) {
