@@ -81,6 +81,10 @@ TEST(TextsFeed, CallCardLines) {
   EXPECT_EQ(dot_join(items.as_array(), Lang::en), "Focus session running · 4 people talking");
   EXPECT_EQ(dot_join(items.as_array(), Lang::pt), "Sessão de foco rolando · 4 pessoas conversando");
   EXPECT_EQ(dot_join({}, Lang::en), "");
+  const json::value lineless_first = json::parse(R"([{"k":"party"},{"k":"focus"},{"k":"busy","n":4}])");
+  EXPECT_EQ(dot_join(lineless_first.as_array(), Lang::en, 1), "Focus session running")
+      << "an item without a line does not count towards the limit";
+  EXPECT_EQ(dot_join(lineless_first.as_array(), Lang::en, 0), "");
 }
 
 TEST(TextsFeed, NamesAndOthers) {

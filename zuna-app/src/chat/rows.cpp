@@ -57,16 +57,6 @@ constexpr gui::Hsla kGreen{0.3999f, 0.934f, 0.478f, 1};
 constexpr gui::Hsla kBodyText{0.6667f, 0.0556f, 0.9294f, 1};
 constexpr ui::CubicBezier kEntrance{0.16f, 1.f, 0.3f, 1.f};
 
-records::LiveUser live_of(const store::UserCard& c) {
-  records::LiveUser u;
-  u.id = c.id;
-  u.name = c.name;
-  u.tone = c.tone;
-  u.photo = c.photo.value_or("");
-  u.photoFrame = c.frame;
-  return u;
-}
-
 bool fresh(const ChatView& v, const std::string& id, gui::Instant now) {
   auto it = v.arrivals.find(id);
   if (it == v.arrivals.end()) return false;
@@ -767,7 +757,7 @@ gui::AnyElement MessageGroup(ChatView& v, const std::string& author, size_t star
       });
     });
     row.child(gui::div().id("sysl-" + head.id).cursor_pointer().on_click(open_profile(v.self, head.author))
-                  .child(personaliza::welcome_line(live_of(card), line, member)));
+                  .child(personaliza::welcome_line(ui::live_user(card), line, member)));
     row.child(gui::div().text_size(11).text_color(ui::text_faint).child(format_message_time(head.at)));
     auto col = gui::div().flex_col().relative().child(std::move(row));
     if (!head.reactions.empty()) col.child(ReactionsRow(v, head, me, cc.emojis, app));

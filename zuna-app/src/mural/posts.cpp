@@ -4,6 +4,7 @@
 #include "zuna-app/src/mural/mural.hpp"
 #include "zuna-app/src/ui/actions.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
+#include "zuna-app/src/ui/card_avatar.hpp"
 #include "zuna-app/src/ui/chips.hpp"
 #include "zuna-app/src/ui/controls.hpp"
 #include "zuna-app/src/ui/icon.hpp"
@@ -23,23 +24,13 @@ namespace {
 constexpr gui::Hsla kCard{0.667f, 0.05f, 0.085f, 1};
 constexpr gui::Hsla kTile{0.167f, 0.020f, 0.096f, 1};
 
-records::LiveUser live_of(const store::UserCard& c) {
-  records::LiveUser u;
-  u.id = c.id;
-  u.name = c.name;
-  u.tone = c.tone;
-  u.photo = c.photo.value_or("");
-  u.photoFrame = c.frame;
-  return u;
-}
-
 }  // namespace
 
 // The author card of a post or comment: the live card, or the stored name and photo when the
 // author is not present right now.
 records::LiveUser author_card(const Store& s, const std::string& author, const std::string& name,
                               const std::optional<std::string>& photo) {
-  records::LiveUser u = live_of(s.user(author));
+  records::LiveUser u = ui::live_user(s.user(author));
   if (!s.is_present(author) && !name.empty()) {
     u.name = name;
     if (photo) u.photo = *photo;

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "gui/src/window_hints.hpp"
+#include "zuna-app/src/ui/card_avatar.hpp"
 #include "zuna-base/src/log.hpp"
 #include "zuna-core/src/store/store.hpp"
 
@@ -13,12 +14,7 @@ namespace zuna::overlay {
 namespace {
 
 records::LiveUser live_user(const store::UserCard& c) {
-  records::LiveUser u;
-  u.id = c.id;
-  u.name = c.name;
-  u.photo = c.photo.value_or("");
-  u.photoFrame = c.frame;
-  u.tone = c.tone;
+  records::LiveUser u = ui::live_user(c);
   u.building = c.building.value_or("");
   return u;
 }

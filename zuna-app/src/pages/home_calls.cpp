@@ -175,16 +175,7 @@ gui::AnyElement call_card(const Store& s, const store::FeedRoom& call, bool prod
 }  // namespace
 
 std::string call_reason_line(const Store& s, const store::FeedRoom& call) {
-  std::string out;
-  int taken = 0;
-  for (const auto& r : call.reasons) {
-    if (taken == 2) break;
-    auto line = texts::call_card_line(r, texts::lang_of(s.english));
-    if (!line) continue;
-    if (taken++) out += " · ";
-    out += *line;
-  }
-  return out;
+  return texts::dot_join(call.reasons, texts::lang_of(s.english), 2);
 }
 
 gui::AnyElement viewport_watch() {

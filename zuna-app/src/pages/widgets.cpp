@@ -1,5 +1,6 @@
 #include "zuna-app/src/pages/widgets.hpp"
 
+#include "zuna-app/src/ui/card_avatar.hpp"
 #include "zuna-app/src/ui/palette.hpp"
 #include "zuna-app/src/ui/surfaces.hpp"
 #include "zuna-app/src/ui/text.hpp"
@@ -7,13 +8,7 @@
 namespace zuna::pages {
 
 ui::AvatarSpec card_avatar(const store::UserCard& card, float size, bool online) {
-  records::LiveUser u;
-  u.id = card.id;
-  u.name = card.name;
-  u.tone = card.tone;
-  u.photo = card.photo.value_or("");
-  u.photoFrame = card.frame;
-  ui::AvatarSpec spec = ui::avatar_sized(u, size);
+  ui::AvatarSpec spec = ui::card_avatar(card, size);
   spec.presence = online ? ui::Presence::Online : ui::Presence::Offline;
   return spec;
 }

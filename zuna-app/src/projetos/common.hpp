@@ -12,6 +12,7 @@
 #include "gui/src/element.hpp"
 #include "zuna-app/src/core.hpp"
 #include "zuna-app/src/shell/shell.hpp"
+#include "zuna-app/src/shell/shell_click.hpp"
 #include "zuna-core/src/store/store.hpp"
 
 namespace zuna::projetos {
@@ -30,22 +31,10 @@ inline std::string pick(bool en, std::string_view pt, std::string_view eng) { re
 // A click action on the Shell: nothing once the Shell is gone; the Shell is notified after.
 template <class F>
 gui::ClickHandler on_shell(gui::WeakEntity<Shell> weak, F f) {
-  return [weak, f = std::move(f)](const gui::ClickEvent&, gui::Window& w, gui::App& app) mutable {
-    weak.update(app, [&](Shell& s, gui::Context<Shell>& cx) {
-      f(s, w, cx);
-      cx.notify();
-    });
-  };
+  return shell::on_shell_notified(std::move(weak), std::move(f));
 }
 
-// `op` on the store inside an update of Core, which is notified after.
-template <class F>
-void with_core(Shell& s, gui::App& app, F op) {
-  s.core().update(app, [&](Core& k, gui::Context<Core>& kc) {
-    op(*k.store);
-    kc.notify();
-  });
-}
+using shell::with_core;
 
 // Whether the gateway would carry a message now; when not, the account module's
 // needs-a-connection notice goes up and the caller changes nothing.

@@ -1,5 +1,5 @@
-// A click handler that runs on the Shell while it exists, and keeps the click from reaching the
-// elements under the one clicked (a row's button inside a clickable row).
+// Click handlers that run on the Shell while it exists, and running an operation on the Store
+// from a Shell handler.
 //
 // Thread contract: UI thread.
 #pragma once
@@ -11,8 +11,9 @@
 
 namespace zuna::shell {
 
-// `f` takes (Shell&, Window&, Context<Shell>&), or (Shell&, Context<Shell>&) when it needs no
-// window.
+// Runs `f` on the Shell while it exists, and keeps the click from reaching the elements under
+// the one clicked (a row's button inside a clickable row). `f` takes (Shell&, Window&,
+// Context<Shell>&), or (Shell&, Context<Shell>&) when it needs no window.
 template <class F>
 gui::ClickHandler on_shell(gui::WeakEntity<Shell> weak, F f) {
   return [weak, f = std::move(f)](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
@@ -22,6 +23,27 @@ gui::ClickHandler on_shell(gui::WeakEntity<Shell> weak, F f) {
       else f(sh, cx);
     });
   };
+}
+
+// Runs `f` (Shell&, Window&, Context<Shell>&) on the Shell while it exists, then notifies the
+// Shell. The click goes on to the elements under the one clicked.
+template <class F>
+gui::ClickHandler on_shell_notified(gui::WeakEntity<Shell> weak, F f) {
+  return [weak, f = std::move(f)](const gui::ClickEvent&, gui::Window& w, gui::App& app) mutable {
+    weak.update(app, [&](Shell& s, gui::Context<Shell>& cx) {
+      f(s, w, cx);
+      cx.notify();
+    });
+  };
+}
+
+// `op` on the store inside an update of Core, which is notified after.
+template <class F>
+void with_core(Shell& s, gui::App& app, F op) {
+  s.core().update(app, [&](Core& k, gui::Context<Core>& kc) {
+    op(*k.store);
+    kc.notify();
+  });
 }
 
 }  // namespace zuna::shell

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "zuna-app/src/shell/shell.hpp"
+#include "zuna-app/src/shell/shell_click.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
 #include "zuna-app/src/ui/chips.hpp"
 #include "zuna-app/src/ui/controls.hpp"
@@ -19,6 +20,8 @@
 namespace zuna::social {
 namespace {
 
+using shell::on_shell_notified;
+
 const gui::Hsla kCard = gui::rgb(0x191918);
 const gui::Hsla kBorder = gui::white().alpha(0.06f);
 const gui::Hsla kText = gui::rgb(0xf3f2ef);
@@ -29,16 +32,6 @@ std::string kind_label(std::string_view kind, bool en) {
   if (kind == "community") return en ? "Community" : "Comunidade";
   if (kind == "project") return en ? "Project" : "Projeto";
   return "Link";
-}
-
-template <class F>
-gui::ClickHandler on_shell(gui::WeakEntity<Shell> weak, F f) {
-  return [weak, f = std::move(f)](const gui::ClickEvent&, gui::Window& w, gui::App& app) mutable {
-    weak.update(app, [&](Shell& s, gui::Context<Shell>& cx) {
-      f(s, w, cx);
-      cx.notify();
-    });
-  };
 }
 
 // Empties the modal slot without the closing sound, then enters or joins.
@@ -132,7 +125,7 @@ std::optional<gui::AnyElement> HighlightCards(const gui::Entity<Core>& core, std
         body.child(gui::div().flex_none().child(
             ui::button("hl-cta", ui::ButtonKind::Primary, *label).h(gui::px(38)).px(gui::px(16)).gap(gui::px(8))
                 .child(ui::icon(h->kind == "link" ? "external-link" : "arrow-right", gui::rgb(0x0b1400), 14))
-                .on_click(on_shell(weak, [kind = h->kind, id = h->id, url = h->url, joined = h->community.joined](
+                .on_click(on_shell_notified(weak, [kind = h->kind, id = h->id, url = h->url, joined = h->community.joined](
                                              Shell& s, gui::Window& w, gui::Context<Shell>& c) {
                   press_highlight_cta(s, w, c, kind, id, url, joined);
                 }))));
@@ -173,7 +166,7 @@ std::optional<gui::AnyElement> HighlightCards(const gui::Entity<Core>& core, std
                                            .child(c.name))
                                 .child(gui::div().text_size(12).text_color(kDim)
                                            .child(texts::members_count(c.members, lang))))
-                     .on_click(on_shell(weak, [id = c.id, joined = c.joined](Shell& s, gui::Window&,
+                     .on_click(on_shell_notified(weak, [id = c.id, joined = c.joined](Shell& s, gui::Window&,
                                                                              gui::Context<Shell>& cx2) {
                        open_profile_community(s, cx2, id, joined);
                      })));

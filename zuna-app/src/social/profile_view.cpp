@@ -6,6 +6,7 @@
 #include "zuna-app/src/modals/avatar_picker.hpp"
 #include "zuna-app/src/modals/layer.hpp"
 #include "zuna-app/src/shell/shell.hpp"
+#include "zuna-app/src/shell/shell_click.hpp"
 #include "zuna-app/src/images/cache.hpp"
 #include "zuna-app/src/social/activity.hpp"
 #include "zuna-app/src/social/github_card.hpp"
@@ -34,6 +35,9 @@
 namespace zuna::social {
 namespace {
 
+using shell::on_shell_notified;
+using shell::with_core;
+
 const gui::Hsla kGrey = gui::rgb(0xa8a6a0);
 const gui::Hsla kText = gui::rgb(0xf3f2ef);
 const gui::Hsla kDanger = gui::hsla(2.f / 360.f, 0.97f, 0.64f, 1.f);
@@ -46,25 +50,6 @@ bool own_profile(const Store& st, std::string_view user) { return st.me && st.me
 const store::ProfileCard* visible_card(const Store& st, std::string_view user) {
   const store::ProfileCard* c = st.profile_of_cached(user);
   return c && !c->hidden && !c->limited ? c : nullptr;
-}
-
-template <class F>
-auto on_shell(gui::WeakEntity<Shell> weak, F f) {
-  return [weak, f = std::move(f)](const gui::ClickEvent&, gui::Window& w, gui::App& app) mutable {
-    weak.update(app, [&](Shell& s, gui::Context<Shell>& cx) {
-      f(s, w, cx);
-      cx.notify();
-    });
-  };
-}
-
-// Runs `op` on the store and notifies Core.
-template <class F>
-void with_core(Shell& s, gui::App& app, F op) {
-  s.core().update(app, [&](Core& k, gui::Context<Core>& kc) {
-    op(*k.store);
-    kc.notify();
-  });
 }
 
 template <class F>
@@ -91,11 +76,11 @@ gui::AnyElement actions_menu(Shell& shell, const Store& st, const std::string& u
                    .child(texts::block_confirm(name, texts::lang_of(en))))
         .child(gui::div().flex_row().gap(gui::px(8))
                    .child(ui::button("bk-no", ui::ButtonKind::Outline, std::string(texts::MainTexts::for_language(en).cancel)).h(gui::px(34))
-                              .on_click(on_shell(weak, [](Shell& s, gui::Window&, gui::Context<Shell>&) {
+                              .on_click(on_shell_notified(weak, [](Shell& s, gui::Window&, gui::Context<Shell>&) {
                                 s.profile_view_state.profile_block_confirm.reset();
                               })))
                    .child(ui::button("bk-yes", ui::ButtonKind::Danger, std::string(t.block)).h(gui::px(34))
-                              .on_click(on_shell(weak, [user](Shell& s, gui::Window&, gui::Context<Shell>& c) {
+                              .on_click(on_shell_notified(weak, [user](Shell& s, gui::Window&, gui::Context<Shell>& c) {
                                 s.profile_view_state.profile_block_confirm.reset();
                                 s.profile_view_state.profile_menu_open = false;
                                 with_account(s, c.app(), [&](auto& as, auto& h) { account::block_user(as, h, user); });
@@ -108,7 +93,7 @@ gui::AnyElement actions_menu(Shell& shell, const Store& st, const std::string& u
   using Op = void (*)(account::AccountState&, account::AccountHost&, std::string_view);
   auto friend_row = [&](const char* id, const char* icon, std::string_view label, Op op) {
     menu.child(menu_row(id, icon, std::string(label), false)
-                   .on_click(on_shell(weak, [user, op](Shell& s, gui::Window&, gui::Context<Shell>& c) {
+                   .on_click(on_shell_notified(weak, [user, op](Shell& s, gui::Window&, gui::Context<Shell>& c) {
                      s.profile_view_state.profile_menu_open = false;
                      with_account(s, c.app(), [&](auto& as, auto& h) { op(as, h, user); });
                    })));
@@ -121,12 +106,12 @@ gui::AnyElement actions_menu(Shell& shell, const Store& st, const std::string& u
     friend_row("bk-un", "ban", t.unblock, account::unblock_user);
   } else {
     menu.child(menu_row("bk", "ban", std::string(t.block), false)
-                   .on_click(on_shell(weak, [user](Shell& s, gui::Window&, gui::Context<Shell>&) {
+                   .on_click(on_shell_notified(weak, [user](Shell& s, gui::Window&, gui::Context<Shell>&) {
                      s.profile_view_state.profile_block_confirm = user;
                    })));
   }
   menu.child(menu_row("rp", "flag", std::string(t.report), true)
-                 .on_click(on_shell(weak, [user](Shell& s, gui::Window&, gui::Context<Shell>& c) {
+                 .on_click(on_shell_notified(weak, [user](Shell& s, gui::Window&, gui::Context<Shell>& c) {
                    const std::string name = s.core().read(c.app()).store->user(user).name;
                    s.close_modal(c);
                    s.profile_view_state.profile_menu_open = false;
@@ -204,7 +189,7 @@ gui::AnyElement ProfileView(Shell& shell, const std::string& user, bool wide, fl
                                  .size(gui::px(36)).rounded_full().bg(gui::black().alpha(0.35f)).border_1()
                                  .border_color(gui::white().alpha(0.14f)).flex().items_center().justify_center()
                                  .cursor_pointer().child(ui::icon("settings", kText, 16))
-                                 .on_click(on_shell(weak, [](Shell& s, gui::Window& win, gui::Context<Shell>& c) {
+                                 .on_click(on_shell_notified(weak, [](Shell& s, gui::Window& win, gui::Context<Shell>& c) {
                                    s.open_modal(Modal::Settings{0}, win, c);
                                  })),
                              mt.settings));
@@ -218,7 +203,7 @@ gui::AnyElement ProfileView(Shell& shell, const std::string& user, bool wide, fl
   if (own) {
     avatar_box.child(ui::tooltip(gui::div().id("p-avatar").size(gui::px(84)).rounded_full().cursor_pointer()
                                      .child(ui::avatar(spec))
-                                     .on_click(on_shell(weak, [](Shell& s, gui::Window&, gui::Context<Shell>& c) {
+                                     .on_click(on_shell_notified(weak, [](Shell& s, gui::Window&, gui::Context<Shell>& c) {
                                        s.profile_view_state.profile_picker_open = !s.profile_view_state.profile_picker_open;
                                        with_core(s, c.app(), [](Store& store) {
                                          const bool mask = store.me && store.me->photo &&
@@ -347,13 +332,13 @@ gui::AnyElement ProfileView(Shell& shell, const std::string& user, bool wide, fl
     auto row = gui::div().id("p-actions").flex_row().gap(gui::px(8)).mt(gui::px(16));
     if (dm) {
       row.child(ui::button("p-dm", ui::ButtonKind::Primary, std::string(mt.send_message)).flex_1()
-                    .on_click(on_shell(weak, [user](Shell& s, gui::Window&, gui::Context<Shell>& c) {
+                    .on_click(on_shell_notified(weak, [user](Shell& s, gui::Window&, gui::Context<Shell>& c) {
                       s.close_modal(c);
                       s.open_chat(place::Dm{user}, c);
                     })));
       if (card.online)
         row.child(ui::tooltip(ui::square_icon_button("p-cal", "phone", false)
-                                  .on_click(on_shell(weak, [user](Shell& s, gui::Window&, gui::Context<Shell>& c) {
+                                  .on_click(on_shell_notified(weak, [user](Shell& s, gui::Window&, gui::Context<Shell>& c) {
                                     s.close_modal(c);
                                     with_core(s, c.app(), [&](Store& store) {
                                       store.open_chat(place::Dm{user});
@@ -365,7 +350,7 @@ gui::AnyElement ProfileView(Shell& shell, const std::string& user, bool wide, fl
     }
     if (menu_allowed)
       row.child(ui::tooltip(ui::square_icon_button("p-more", "ellipsis", v.profile_menu_open)
-                                .on_click(on_shell(weak, [](Shell& s, gui::Window&, gui::Context<Shell>& c) {
+                                .on_click(on_shell_notified(weak, [](Shell& s, gui::Window&, gui::Context<Shell>& c) {
                                   s.profile_view_state.profile_menu_open = !s.profile_view_state.profile_menu_open;
                                   s.profile_view_state.profile_block_confirm.reset();
                                   with_core(s, c.app(), [](Store& store) { ui::ask_sfx(store, 3); });

@@ -8,6 +8,7 @@
 #include "zuna-app/src/pets/pets.hpp"
 #include "zuna-app/src/projetos/cover.hpp"
 #include "zuna-app/src/shell/shell.hpp"
+#include "zuna-app/src/shell/shell_click.hpp"
 #include "zuna-app/src/social/github_card.hpp"
 #include "zuna-app/src/ui/actions.hpp"
 #include "zuna-app/src/ui/controls.hpp"
@@ -21,6 +22,8 @@
 
 namespace zuna::social {
 namespace {
+
+using shell::on_shell_notified;
 
 const gui::Hsla kGrey = gui::rgb(0xa8a6a0);
 const gui::Hsla kText = gui::rgb(0xf3f2ef);
@@ -43,16 +46,6 @@ const records::LiveUser* cached_user(const Store& st, std::string_view user) {
   if (auto it = st.frames.presence.find(key); it != st.frames.presence.end()) return &it->second;
   if (auto it = st.frames.known_users.find(key); it != st.frames.known_users.end()) return &it->second;
   return nullptr;
-}
-
-template <class F>
-gui::ClickHandler on_shell(gui::WeakEntity<Shell> weak, F f) {
-  return [weak, f = std::move(f)](const gui::ClickEvent&, gui::Window& w, gui::App& app) mutable {
-    weak.update(app, [&](Shell& s, gui::Context<Shell>& cx) {
-      f(s, w, cx);
-      cx.notify();
-    });
-  };
 }
 
 }  // namespace
@@ -201,7 +194,7 @@ std::optional<gui::AnyElement> pet_block(Shell& shell, const Store& st, std::str
     return ui::button("pet-open", ui::ButtonKind::Outline,
                       home.self ? (en ? "Open pet home" : "Abrir a casinha") : (en ? "Visit" : "Visitar"))
         .flex_none()
-        .on_click(on_shell(weak, [u = std::string(user)](Shell& s, gui::Window& w, gui::Context<Shell>& c) {
+        .on_click(on_shell_notified(weak, [u = std::string(user)](Shell& s, gui::Window& w, gui::Context<Shell>& c) {
           s.open_modal(Modal::Pets{u}, w, c);
         }));
   };
@@ -234,7 +227,7 @@ std::optional<gui::AnyElement> pet_block(Shell& shell, const Store& st, std::str
                 .child(ui::button("pet-rescue-open", ui::ButtonKind::Primary,
                                   rescue ? (en ? "Rescue" : "Resgatar") : (en ? "Hatch" : "Chocar"))
                            .flex_none()
-                           .on_click(on_shell(weak, [](Shell& s, gui::Window& w, gui::Context<Shell>& c) {
+                           .on_click(on_shell_notified(weak, [](Shell& s, gui::Window& w, gui::Context<Shell>& c) {
                              s.open_modal(Modal::PetRescue{}, w, c);
                            }))));
   }
@@ -280,7 +273,7 @@ std::optional<gui::AnyElement> projects_section(Shell& shell, const Store& st, s
                     .child(gui::div().id("pf-pj-all").text_size(12.5f).text_color(kGrey).cursor_pointer()
                                .child(std::string(empty ? (en ? "New project" : "Novo projeto")
                                                         : (en ? "Projects" : "Projetos")))
-                               .on_click(on_shell(weak, [key](Shell& s, gui::Window& w, gui::Context<Shell>& c) {
+                               .on_click(on_shell_notified(weak, [key](Shell& s, gui::Window& w, gui::Context<Shell>& c) {
                                  s.open_modal(Modal::Projects{key}, w, c);
                                })));
   auto col = gui::div().id("p-projects").flex_col().child(std::move(header));

@@ -229,13 +229,17 @@ AvatarSpec avatar_sized(const records::LiveUser& card, float size) {
   return spec;
 }
 
-AvatarSpec card_avatar(const store::UserCard& card, float size) {
+records::LiveUser live_user(const store::UserCard& card) {
   records::LiveUser u;
   u.id = card.id;
+  u.name = card.name;
+  u.tone = card.tone;
   u.photo = card.photo.value_or("");
   u.photoFrame = card.frame;
-  return avatar_sized(u, size);
+  return u;
 }
+
+AvatarSpec card_avatar(const store::UserCard& card, float size) { return avatar_sized(live_user(card), size); }
 
 gui::Div custom_emoji(std::string_view id, float size) {
   std::string key = fmt::format("file:{}", id);

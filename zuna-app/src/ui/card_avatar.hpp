@@ -12,4 +12,8 @@ namespace zuna::ui {
 // with the card's framing.
 AvatarSpec card_avatar(const store::UserCard& card, float size);
 
+// The card as the live-user record the avatar and name widgets take: id, name, tone, photo and
+// framing (no building text).
+records::LiveUser live_user(const store::UserCard& card);
+
 }  // namespace zuna::ui

@@ -1,11 +1,8 @@
 // The page protocol: messages a room's mini-app page sends, its answers through the outbox,
 // shared-state writes and events forwarded to the room, and the app's private storage, kept in
 // memory and written behind on the blocking pool (the decisions are in apps.hpp).
-#include <boost/json/parse.hpp>
 
-#include <fstream>
-#include <sstream>
-
+#include "zuna-base/src/json/file.hpp"
 #include "zuna-base/src/json/write.hpp"
 #include "zuna-base/src/log.hpp"
 #include "zuna-base/src/persist.hpp"
@@ -50,17 +47,6 @@ RoomAppSession* served_session(Store& s, std::string_view channel) {
   auto it = s.apps.room_apps.find(std::string(channel));
   if (it == s.apps.room_apps.end() || !it->second.served()) return nullptr;
   return &it->second;
-}
-
-object read_storage(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  std::stringstream buf;
-  buf << in.rdbuf();
-  boost::system::error_code ec;
-  auto v = boost::json::parse(buf.str(), ec);
-  if (ec || !v.is_object()) return {};
-  return std::move(v.get_object());
 }
 
 bool write_storage_file(const std::filesystem::path& path, const std::string& text) {
@@ -168,7 +154,7 @@ namespace {
 AppStorage& app_storage(Store& s, std::string_view app) {
   const auto path = storage_path(s, app);
   auto [it, fresh] = s.apps.storage.try_emplace(path.string());
-  if (fresh) it->second.map = read_storage(path);
+  if (fresh) it->second.map = json::read_object_file(path);
   return it->second;
 }
 
@@ -351,9 +337,10 @@ void on_app_message(Store& s, std::string_view channel, const boost::json::value
     } else {
       stored[*key] = v;
     }
-    std::string text = storage_to_json(stored);
-    if (text.size() > kStorageMax) return post_page_error(s, room, id, "limit");
-    st.map = std::move(stored);
+    value whole(std::move(stored));
+    if (json_size(whole) > kStorageMax) return post_page_error(s, room, id, "limit");
+    st.map = std::move(whole.get_object());
+    std::string text = storage_to_json(st.map);
     const uint64_t generation = ++st.generation;
     auto& note = st.unconfirmed[room];
     note.generation = generation;

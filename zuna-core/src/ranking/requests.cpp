@@ -19,6 +19,11 @@ namespace {
 using namespace std::chrono_literals;
 namespace fr = store::fr;
 
+// A ranking kind or user name as one path or query segment.
+std::string ranking_segment(std::string_view text) {
+  return store::percent_encode_bytes({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+}
+
 std::string lang(const Store& s) { return s.english ? "en" : "pt"; }
 
 // More whole seconds than the limit since `at` (9 s for a failed state, 59 s otherwise).
@@ -106,7 +111,7 @@ void fetch_rankings(Store& s, bool force) {
     st.rankings[key] = RankingSlot{s.clock().now(), {}};
   }
   spawn_request(s, kind::RankingList{key.first, key.second}, "GET",
-                "/api/zuna/rankings?tipo=" + apps::percent_encode(key.first) + "&janela=" +
+                "/api/zuna/rankings?tipo=" + ranking_segment(key.first) + "&janela=" +
                     std::string(window_query(key.second)) + "&idioma=" + lang(s),
                 std::nullopt);
 }
@@ -120,7 +125,7 @@ void fetch_profile(Store& s, std::string_view id) {
     segment = "eu";
     if (!st.github) fetch_github(s);
   } else if (auto k = s.ranking_user_text(id)) {
-    segment = apps::percent_encode(*k);
+    segment = ranking_segment(*k);
   } else {
     return;
   }

@@ -10,14 +10,11 @@
 //   posted.
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
-#include <boost/json/parse.hpp>
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
-#include <fstream>
-#include <sstream>
-
+#include "zuna-base/src/json/file.hpp"
 #include "zuna-base/src/json/write.hpp"
 #include "zuna-base/src/persist.hpp"
 #include "zuna-core/src/apps/apps.hpp"
@@ -179,15 +176,8 @@ std::string seen_text(const std::map<std::string, int64_t>& seen) {
 }
 
 std::map<std::string, int64_t> read_seen(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  std::stringstream buf;
-  buf << in.rdbuf();
-  boost::system::error_code ec;
-  auto v = boost::json::parse(buf.str(), ec);
-  if (ec || !v.is_object()) return {};
   std::map<std::string, int64_t> out;
-  for (const auto& kv : v.get_object()) {
+  for (const auto& kv : json::read_object_file(path)) {
     auto n = fr::i64(kv.value());
     if (!n) return {};
     out[std::string(kv.key())] = *n;

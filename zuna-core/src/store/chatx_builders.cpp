@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "zuna-core/src/account/rules.hpp"
 #include "zuna-core/src/store/frames_util.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/unicode.hpp"
@@ -60,16 +61,6 @@ void Store::get_feed() {
 }
 
 namespace {
-// The first `n` UTF-8 characters.
-std::string_view first_chars(std::string_view s, size_t n) {
-  size_t i = 0;
-  for (size_t count = 0; i < s.size(); ++count) {
-    if (count == n) return s.substr(0, i);
-    ++i;
-    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
-  }
-  return s;
-}
 constexpr size_t kRoomStatusMax = 80;
 constexpr uint64_t kIdleSecs = 300;
 constexpr uint64_t kStillThereSecs = 600;
@@ -77,7 +68,7 @@ constexpr uint64_t kStillThereSecs = 600;
 
 void Store::set_channel_status(std::string_view status) {
   if (!voice_session) return;
-  const std::string text(first_chars(texts::trim_white_space(status), kRoomStatusMax));
+  const std::string text(account::first_chars(texts::trim_white_space(status), kRoomStatusMax));
   std::string known;
   if (auto it = frames.rooms.find(voice_session->channel); it != frames.rooms.end())
     known = store::fr::str_or(it->second, "status", "");

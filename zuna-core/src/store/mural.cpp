@@ -7,6 +7,7 @@
 #include <system_error>
 #include <unordered_set>
 
+#include "zuna-core/src/account/rules.hpp"
 #include "zuna-core/src/records/frame_fields.hpp"
 #include "zuna-core/src/store/frames_util.hpp"
 #include "zuna-core/src/store/index_revs.hpp"
@@ -28,19 +29,8 @@ std::optional<std::string> photo_of(const value& v) {
   return std::string(*p);
 }
 
-// The first `n` Unicode scalar values of a UTF-8 text.
-std::string_view first_chars(std::string_view s, size_t n) {
-  size_t i = 0;
-  for (size_t count = 0; i < s.size(); ++count) {
-    if (count == n) return s.substr(0, i);
-    ++i;
-    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
-  }
-  return s;
-}
-
 std::string clip(std::string_view text, size_t n) {
-  return std::string(first_chars(texts::trim_white_space(text), n));
+  return std::string(account::first_chars(texts::trim_white_space(text), n));
 }
 
 std::vector<WallPost> posts_of(const value& v) {

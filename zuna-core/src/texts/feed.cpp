@@ -152,12 +152,18 @@ std::optional<std::string> call_card_line(const json::value& item, Lang lang) {
   return fmt::to_string(b);
 }
 
-std::string dot_join(std::span<const json::value> items, Lang lang) {
+std::string dot_join(std::span<const json::value> items, Lang lang, std::size_t most) {
   detail::Buffer b;
+  std::size_t lines = 0;
   for (const json::value& item : items) {
+    if (lines == most) break;
     const std::size_t mark = b.size();
     if (mark != 0) detail::put(b, " · ");
-    if (!append_call_card_line(b, item, lang)) b.resize(mark);
+    if (append_call_card_line(b, item, lang)) {
+      ++lines;
+    } else {
+      b.resize(mark);
+    }
   }
   return fmt::to_string(b);
 }

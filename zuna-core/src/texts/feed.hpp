@@ -4,6 +4,7 @@
 // buttons.
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -24,8 +25,10 @@ std::string downloading_version(std::string_view version, Lang lang);
 // The line of one call-card item of the home page, a JSON object with "k" (kind), "names", "n",
 // "name" and "secs". Values of another JSON type count as missing; no line for an unknown kind.
 std::optional<std::string> call_card_line(const boost::json::value& item, Lang lang);
-// The lines of the items that have one, joined with " · ".
-std::string dot_join(std::span<const boost::json::value> items, Lang lang);
+// The lines of the items that have one, joined with " · "; at most `most` lines, items without a
+// line not counting towards it.
+std::string dot_join(std::span<const boost::json::value> items, Lang lang,
+                     std::size_t most = std::numeric_limits<std::size_t>::max());
 
 // An activity line drawn in three pieces; the view styles the room name on its own.
 struct ActivityLine {

@@ -242,6 +242,15 @@ TEST_F(PageTest, StorageRoundTripsThroughTheFileAndSurvivesCorruption) {
   EXPECT_EQ(last_out(), R"({"zuna":1,"type":"storage","data":{"key":"d","value":null},"id":"g"})");
   written();
   EXPECT_EQ(dir.read(storage_file()), R"({"c":1})");
+
+  // The limit is on the whole stored text: exactly 65,536 bytes are kept, one more is not.
+  const std::string fits(65536 - std::string_view(R"({"c":1,"d":""})").size(), 'x');
+  page("{'zuna':1,'type':'storage.set','id':'edge','data':{'key':'d','value':'" + fits + "'}}");
+  EXPECT_TRUE(last_out().starts_with(R"({"zuna":1,"type":"storage","data":{"key":"d")")) << last_out().substr(0, 80);
+  page("{'zuna':1,'type':'storage.set','id':'over','data':{'key':'d','value':'" + fits + "x'}}");
+  EXPECT_EQ(last_out(), R"({"zuna":1,"type":"error","data":{"code":"limit","ref":"over"}})");
+  written();
+  EXPECT_EQ(dir.read(storage_file()).size(), 65536u);
 }
 
 // The set is answered at once and the write lands later, off the calling thread: with the
