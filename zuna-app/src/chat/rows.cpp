@@ -1000,7 +1000,7 @@ gui::AnyElement intro(ChatView& v, gui::App& app) {
       }
     }
     if (!checklist_shown && is_first) {
-      const std::string cover = store::cover_art_for(com->id, com->cover_art);
+      const std::string cover(store::channel_cover_art(*com, ch->id));
       auto text = gui::div().absolute().left(28).top(0).bottom(0).w(gui::pct(52)).flex_col().justify_center().gap(8)
                       .child(gui::div().text_size(30).font_weight(700).line_height(34).text_color(ui::white_a(0.96f))
                                  .child(texts::welcome_to_channel(name, texts::lang_of(en))))
