@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "zuna-app/src/shell/shell.hpp"
+#include "zuna-core/src/named_chain.hpp"
 
 namespace zuna {
 
@@ -36,8 +37,7 @@ inline constexpr std::array<std::string_view, 3> kFormInputLinks = {
 // Makes `body` the newest link of the form-input hook, unless a link named `name` is on it.
 inline void chain_form_input(std::string_view name, FormInputLink::Body body) {
   auto& hook = shell_hooks().form_input;
-  for (const FormInputLink::Hook* h = &hook; const auto* link = h->target<FormInputLink>(); h = &link->earlier)
-    if (link->name == name) return;
+  if (chain_has<FormInputLink>(hook, name)) return;
   hook = FormInputLink{name, std::move(hook), std::move(body)};
 }
 

@@ -13,6 +13,8 @@
 #include <functional>
 #include <string_view>
 
+#include "zuna-core/src/named_chain.hpp"
+
 namespace zuna {
 
 class Store;
@@ -37,8 +39,7 @@ inline constexpr std::array<std::string_view, 3> kAfterSnapshotLinks = {
 
 // Makes `step` the last link of `hook`, unless a link named `name` is on it.
 inline void chain_after_snapshot(AfterSnapshotLink::Hook& hook, std::string_view name, AfterSnapshotLink::Hook step) {
-  for (const AfterSnapshotLink::Hook* h = &hook; const auto* link = h->target<AfterSnapshotLink>(); h = &link->earlier)
-    if (link->name == name) return;
+  if (chain_has<AfterSnapshotLink>(hook, name)) return;
   hook = AfterSnapshotLink{name, std::move(hook), std::move(step)};
 }
 
