@@ -2,7 +2,9 @@
 # Includes are written from the repository root ("zuna-base/src/log.hpp"), so no two
 # libraries' headers can shadow each other.
 
-set(ZUNA_WARNINGS -Wall -Wextra)
+# g++ 12 reports every member left out of a designated initializer, even one with a default
+# member initializer: that is how this code builds its option structs, so the report is noise.
+set(ZUNA_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
 if(ZUNA_WERROR)
   list(APPEND ZUNA_WARNINGS -Werror)
 endif()
