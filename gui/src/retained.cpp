@@ -130,9 +130,9 @@ bool ViewElement::take_over(Window& w, ViewElement& old) {
   for (EntityId id : l.reads)
     if (w.frame_notified_.count(id) || app.notify_pending(id)) return false;
   for (const KeptLog::Query& q : l.queries)
-    if ((q.active ? w.active_ : w.hovered_).count(q.frame_id) != 0 != q.value) return false;
+    if (((q.active ? w.active_ : w.hovered_).count(q.frame_id) != 0) != q.value) return false;
   for (const KeptLog::GroupQuery& g : l.groups)
-    if ((g.active ? w.active_groups_ : w.hovered_groups_).count(g.group) != 0 != g.value) return false;
+    if (((g.active ? w.active_groups_ : w.hovered_groups_).count(g.group) != 0) != g.value) return false;
   for (const auto& [rev, seen] : l.revisions) {
     auto now = rev.lock();
     if (!now || *now != seen) return false;

@@ -703,9 +703,10 @@ TEST_P(ScrollMoveTest, AStepMovesTheListsPixelsAndMatchesAFullRepaint) {
     expect_equal_to_full_repaint(win, c.what, 1);
     const bool moves = !gradient && (scale == 1 ? c.moves_at_1x : c.moves_at_2x);
     EXPECT_EQ(!win.last_moved().isEmpty(), moves) << c.what;
-    if (moves && !c.change)
+    if (moves && !c.change) {
       EXPECT_LT(double(damaged_area(win)), (std::abs(c.dy) * scale + 40 * scale) * list_px.width())
           << c.what << ":" << rects(win);
+    }
     for (int i = 0; i < 5 && w.draw_if_needed(); ++i) expect_equal_to_full_repaint(win, std::string(c.what) + ", settling", 1);
   }
 }

@@ -277,7 +277,7 @@ TEST(GlChoice, GpuFromRenderNodes) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(gpu_may_render(c.nodes), c.gpu) << c.what;
-    if (!c.gpu) EXPECT_NE(no_gpu_reason(c.nodes).find(c.reason), std::string::npos) << c.what;
+    if (!c.gpu) { EXPECT_NE(no_gpu_reason(c.nodes).find(c.reason), std::string::npos) << c.what; }
   }
 }
 

@@ -66,7 +66,7 @@ TEST(ImageDecode, SideLimitsPerUse) {
   for (const auto& c : cases) {
     auto img = decode_image(png_of(mono(c.w, c.h)), c.limits);
     EXPECT_EQ(img.has_value(), c.ok) << c.w << "x" << c.h << " max " << c.limits.max_side;
-    if (img) EXPECT_EQ(img->size(), QSize(c.w, c.h));
+    if (img) { EXPECT_EQ(img->size(), QSize(c.w, c.h)); }
   }
 }
 

@@ -372,7 +372,7 @@ TEST(KeptAround, TheWindowsRootIsKeptAroundItsDirtyNestedViews) {
     EXPECT_EQ(differing_pixels(kept.w.window().frame_image(), all.w.window().frame_image()), 0) << c.what;
     EXPECT_EQ(kept.root.peek().renders != r, c.root_renders) << c.what;
     EXPECT_EQ(kept.label.peek().renders != l, c.label_renders) << c.what;
-    if (!c.root_renders) EXPECT_GE(kept.w.window().kept_around_count(), 1u) << c.what;
+    if (!c.root_renders) { EXPECT_GE(kept.w.window().kept_around_count(), 1u) << c.what; }
   }
   // Keys reach the kept root's box (the window's first box, put back by the kept root).
   // The long label's shrink back builds the root again; the next one-line change keeps it.

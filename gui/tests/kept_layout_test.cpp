@@ -174,7 +174,7 @@ TEST(KeptLayout, ASpacerBesideATickingClockKeepsTheRoomInOneBuild) {
       EXPECT_EQ(differing_pixels(kept.w.window().frame_image(), all.w.window().frame_image()), 0) << "tick " << i;
       for (const char* id : {"header", "title", "clock", "stage", "card0", "card11"})
         EXPECT_EQ(kept.w.window().element_bounds(id), all.w.window().element_bounds(id)) << "tick " << i << ": " << id;
-      if (spacer == 1) EXPECT_EQ(kept.clock.read(app).renders, clock_renders + 1) << "one build: the clock renders once";
+      if (spacer == 1) { EXPECT_EQ(kept.clock.read(app).renders, clock_renders + 1) << "one build: the clock renders once"; }
     }
     EXPECT_NE(kept.w.window().element_bounds("clock"), clock_was) << "the clock's width moved the spacer";
     if (spacer == 1) {

@@ -872,7 +872,7 @@ TEST(KeptViews, AHolderIsKeptAroundTwoTickingCards) {
       }
       EXPECT_EQ(differing_pixels(kept.w.window().frame_image(), all.w.window().frame_image()), 0) << what << ", frame " << f;
       for (int i = 0; i < 12; ++i)
-        for (const std::string id : {"tick-" + std::to_string(i), "tick-label-" + std::to_string(i)})
+        for (const std::string& id : {"tick-" + std::to_string(i), "tick-label-" + std::to_string(i)})
           EXPECT_EQ(kept.w.window().element_bounds(id), all.w.window().element_bounds(id)) << what << ": " << id;
       for (const char* id : {"tick-head", "tick-grid", "tick-foot"})
         EXPECT_EQ(kept.w.window().element_bounds(id), all.w.window().element_bounds(id)) << what << ": " << id;
@@ -907,7 +907,7 @@ TEST(KeptViews, IdsOfEarlierFramesAreForgotten) {
     const std::string now = "f" + std::to_string(frame) + "-39";
     ASSERT_TRUE(w.window().element_bounds(now).has_value()) << frame;
     EXPECT_FLOAT_EQ(w.window().element_bounds(now)->origin.y, 78);
-    if (frame > 0) EXPECT_FALSE(w.window().element_bounds("f" + std::to_string(frame - 1) + "-0").has_value()) << frame;
+    if (frame > 0) { EXPECT_FALSE(w.window().element_bounds("f" + std::to_string(frame - 1) + "-0").has_value()) << frame; }
   }
 }
 

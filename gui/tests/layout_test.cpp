@@ -661,7 +661,7 @@ TEST(LayoutReuse, AChangedTreeIsLaidOutAsAFreshEngineWould) {
     fresh.e.compute(fresh.add(edited), e.viewport);
     expect_same(seen(t), seen(fresh), e.what);
     // The side column's three labels are measured by a fresh engine; a reused one skips them.
-    if (!e.side_measured) EXPECT_LT(t.calls - before, fresh.calls - 3) << e.what;
+    if (!e.side_measured) { EXPECT_LT(t.calls - before, fresh.calls - 3) << e.what; }
   }
 }
 
@@ -922,7 +922,7 @@ TEST(LayoutMemo, AColumnAskingABoxSeveralSizesAPassHitsItsMemoOnTheNextPass) {
         const uint64_t p0 = LayoutEngine::uncached_passes();
         t.e.compute(t.rebuild(ticking_room(cards, tick)), {420, 300});
         const uint64_t passes = LayoutEngine::uncached_passes() - p0;
-        if (tick > 3) EXPECT_EQ(passes, tick_passes[aside][k]) << "tick " << tick;
+        if (tick > 3) { EXPECT_EQ(passes, tick_passes[aside][k]) << "tick " << tick; }
         tick_passes[aside][k] = passes;
         // The clock is measured a few times (asked several sizes); nothing else is.
         EXPECT_LE(t.calls - calls, 8) << "tick " << tick;

@@ -269,7 +269,7 @@ TEST(Blur, FourAtATimeEqualsOneAtATime) {
         for (int y = 0; y < c.h; ++y)
           differing += std::memcmp(fast.constScanLine(y), slow.constScanLine(y), size_t(c.w) * 4) != 0;
         EXPECT_EQ(differing, 0) << c.w << "x" << c.h << " r " << c.radius << " extend " << extend;
-        if (white && extend) EXPECT_EQ(fast.pixel(c.w / 2, c.h / 2), 0xffffffffu) << c.w << "x" << c.h;
+        if (white && extend) { EXPECT_EQ(fast.pixel(c.w / 2, c.h / 2), 0xffffffffu) << c.w << "x" << c.h; }
       }
 }
 
@@ -449,7 +449,7 @@ TEST(Pictures, OneTheSizeOfItsBoxOffTheGridIsCopiedAtTheNearestPixel) {
     // Outside the moved box the page stays white, the rounded corner's pixel included.
     EXPECT_EQ(out.pixel(c.pixel.x() - 1, c.pixel.y() + 15), qRgb(255, 255, 255));
     EXPECT_EQ(out.pixel(c.pixel.x() + 40, c.pixel.y() + 15), qRgb(255, 255, 255));
-    if (c.radius > 0) EXPECT_EQ(out.pixel(c.pixel), qRgb(255, 255, 255));
+    if (c.radius > 0) { EXPECT_EQ(out.pixel(c.pixel), qRgb(255, 255, 255)); }
   }
 }
 

@@ -251,7 +251,7 @@ TEST(Runtime, ShutdownCancelsPendingTasksAndFreesTheirFrames) {
   auto finished = std::make_shared<std::atomic<int>>(0);
   auto started = std::make_shared<std::atomic<int>>(0);
   auto [tx, rx] = zuna::channel<int>();
-  auto waiting = [](std::shared_ptr<Runtime> keep, Alive a, std::shared_ptr<std::atomic<int>> started,
+  auto waiting = []([[maybe_unused]] std::shared_ptr<Runtime> keep, [[maybe_unused]] Alive a, std::shared_ptr<std::atomic<int>> started,
                     std::shared_ptr<std::atomic<int>> finished) -> awaitable<void> {
     ++*started;
     try {
@@ -261,14 +261,14 @@ TEST(Runtime, ShutdownCancelsPendingTasksAndFreesTheirFrames) {
       throw;
     }
   };
-  auto draining = [](zuna::Receiver<int> rx, Alive a, std::shared_ptr<std::atomic<int>> started,
+  auto draining = [](zuna::Receiver<int> rx, [[maybe_unused]] Alive a, std::shared_ptr<std::atomic<int>> started,
                      std::shared_ptr<std::atomic<int>> finished) -> awaitable<void> {
     ++*started;
     auto batch = co_await zuna::async_drain(rx);
     (void)batch;
     ++*finished;
   };
-  auto stubborn = [](std::shared_ptr<Runtime> keep, Alive a, std::shared_ptr<std::atomic<int>> started,
+  auto stubborn = []([[maybe_unused]] std::shared_ptr<Runtime> keep, [[maybe_unused]] Alive a, std::shared_ptr<std::atomic<int>> started,
                      std::shared_ptr<std::atomic<int>> finished) -> awaitable<void> {
     ++*started;
     try {

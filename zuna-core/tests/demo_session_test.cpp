@@ -196,7 +196,7 @@ TEST_F(DemoSession, FeedsTheCommunityPetAndRankingStores) {
   EXPECT_GE(store->frames.voice.size(), 4u);
   // The member list of a community, with its people named: its own members, as many as its
   // header counts.
-  for (const std::string id : {store->communities.back().id, std::string("c-0000000002")}) {
+  for (const std::string& id : {store->communities.back().id, std::string("c-0000000002")}) {
     for (auto& f : answers(session, R"({"t":"members:list","id":")" + id + R"(","q":""})")) store->handle_frame(std::move(f));
     const store::Community* c = store->community(id);
     ASSERT_TRUE(c);
@@ -374,8 +374,9 @@ TEST(DemoSessionPlayed, TimesFollowTheDayAndANewIdentityKeepsItsName) {
     EXPECT_EQ(e.at("endsAt").as_int64() - e.at("startAt").as_int64(), e.at("duration").as_int64() * 60'000) << e.at("id");
   // Every community's count is its member list's.
   for (const auto& c : a.at("communities").as_array())
-    if (c.as_object().contains("members"))
+    if (c.as_object().contains("members")) {
       EXPECT_EQ(c.at("memberCount").as_int64(), static_cast<int64_t>(c.at("members").as_array().size())) << c.at("id");
+    }
 }
 
 }  // namespace

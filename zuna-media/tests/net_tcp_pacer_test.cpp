@@ -98,7 +98,7 @@ TEST(TcpPacer, RelayBatchFollowsThePathRate) {
   };
   for (const auto& c : cases) EXPECT_EQ(TcpPacer::batch_bytes(c.rate), c.bytes) << c.rate;
   for (const auto& c : cases)  // above the floor's own rate
-    if (c.rate >= 409'600) EXPECT_LE(double(TcpPacer::batch_bytes(c.rate)) * 8 / c.rate, 0.040 + 1e-9) << c.rate;
+    if (c.rate >= 409'600) { EXPECT_LE(double(TcpPacer::batch_bytes(c.rate)) * 8 / c.rate, 0.040 + 1e-9) << c.rate; }
 }
 
 TEST(TcpPacer, EveryTickLeavesTheBatchForTheCurrentRate) {

@@ -221,7 +221,7 @@ TEST(Detection, AppImageBelievedOnlyForItsOwnMount) {
   for (const auto& c : cases) {
     auto got = believed_appimage({c.appimage, c.appdir, c.exe, c.mountinfo});
     EXPECT_EQ(got.has_value(), c.believed) << c.name;
-    if (got && c.believed) EXPECT_EQ(*got, fs::path(*c.appimage)) << c.name;
+    if (got && c.believed) { EXPECT_EQ(*got, fs::path(*c.appimage)) << c.name; }
   }
 }
 

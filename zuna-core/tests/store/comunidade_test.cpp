@@ -134,7 +134,7 @@ TEST_F(CommunityTest, RebuildKeepsThePlaceAndTheVoiceRoomConsistent) {
     EXPECT_EQ(store->place, c.after) << c.name;
     EXPECT_EQ(store->voice_session.has_value(), c.in_room_after) << c.name;
     EXPECT_EQ(std::count(played.begin(), played.end(), 8), 0) << c.name;  // left quietly
-    if (c.name == "community gone") EXPECT_FALSE(store->prefs.last_community);
+    if (c.name == "community gone") { EXPECT_FALSE(store->prefs.last_community); }
   }
 }
 

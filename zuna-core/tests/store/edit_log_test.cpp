@@ -92,7 +92,7 @@ TEST_F(EditLogStore, NamedBumpsAreReadAndUnnamedOnesForceARebuild) {
   const Store* gone = store.get();
   store.reset();
   build();
-  if (store.get() == gone) EXPECT_EQ(zuna::store::edit_log(*store, key), nullptr) << "a new store at the old address";
+  if (store.get() == gone) { EXPECT_EQ(zuna::store::edit_log(*store, key), nullptr) << "a new store at the old address"; }
 }
 
 // The chat's writers of one message name it, so an open chat rebuilds that message's rows alone;
