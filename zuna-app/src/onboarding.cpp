@@ -462,7 +462,7 @@ gui::AnyElement screen(Shell& shell, const Core& k, gui::Window& w, Cx& cx) {
                      .child(std::move(chips))
                      .child(std::move(drag));
   (void)weak;
-  if (!ob.liftoff) return std::move(content);
+  if (!ob.liftoff) return content;
   return gui::with_animation(std::move(content), "ob-liftoff",
                              gui::Animation{kLiftoff, false, gui::cubic_bezier(0.2f, 0.8f, 0.2f, 1)},
                              [](gui::Div d, float t) { return std::move(d).opacity(1 - t); });

@@ -210,7 +210,7 @@ TEST_F(AccountEntry, EachGateVariantShowsTheEnglishTableFields) {
     ASSERT_TRUE(shows(c.page)) << c.page;
     for (Field f : c.fields) {
       EXPECT_TRUE(d->shows_text(en.*f)) << c.page << ": " << en.*f;
-      if (pt.*f != en.*f) EXPECT_FALSE(d->shows_text(pt.*f)) << c.page << ": " << pt.*f;
+      if (pt.*f != en.*f) { EXPECT_FALSE(d->shows_text(pt.*f)) << c.page << ": " << pt.*f; }
     }
   }
 }

@@ -81,8 +81,8 @@ TEST_F(AdsCards, PaymentButtonsEditAndCounts) {
     EXPECT_EQ(shows("ads-rcpt-" + id), r.receipt) << id;
     EXPECT_EQ(shows("ads-refund-" + id), r.refund != nullptr) << id;
     EXPECT_EQ(shows("ads-edit-" + id), r.edit) << id;
-    if (r.pay) EXPECT_TRUE(d->shows_text(r.pay)) << id;
-    if (r.refund) EXPECT_TRUE(d->shows_text(r.refund)) << id;
+    if (r.pay) { EXPECT_TRUE(d->shows_text(r.pay)) << id; }
+    if (r.refund) { EXPECT_TRUE(d->shows_text(r.refund)) << id; }
   }
   // Counts below the threshold read "menos de {min}", never 0; a draft without counts has none.
   auto withheld = campaign("w1", "running", false, "");

@@ -501,7 +501,7 @@ TEST(SponsoredCard, BannerAndCardFormsAndTheClick) {
     auto& w = *d.window;
     w.draw_if_needed();
     ASSERT_TRUE(w.bounds("mad-cp-9"));
-    if (!framed) EXPECT_EQ(w.bounds("mad-cp-9")->size.height, 196.f);
+    if (!framed) { EXPECT_EQ(w.bounds("mad-cp-9")->size.height, 196.f); }
     const auto title = w.bounds("mad-t-cp-9");
     ASSERT_TRUE(title);
     EXPECT_LE(title->size.width, 420.f);

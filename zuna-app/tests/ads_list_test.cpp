@@ -64,7 +64,7 @@ TEST_F(AdsList, WhatEachAccountSees) {
     EXPECT_EQ(d->shows_text("Tavro campaigns in Explore"), c.staff_intro) << c.name;
     EXPECT_EQ(d->shows_text("Explore boost:"), !c.staff_intro) << c.name;
     EXPECT_EQ(shows("ads-new"), c.button) << c.name;
-    if (c.button) EXPECT_TRUE(d->shows_text(c.button_label)) << c.name;
+    if (c.button) { EXPECT_TRUE(d->shows_text(c.button_label)) << c.name; }
     EXPECT_EQ(shows("ads-not-on-sale"), c.not_on_sale) << c.name;
     EXPECT_EQ(shows("ads-loading"), c.loading) << c.name;
     EXPECT_EQ(shows("ads-serving-off"), c.serving_off) << c.name;

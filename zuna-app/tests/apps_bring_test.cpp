@@ -209,7 +209,7 @@ TEST(AppsBring, SelectedModeRules) {
       if (c.failed) s.apps.failed_at["sites"] = s.clock().now();
     });
     redraw(d);
-    if (c.notice) EXPECT_TRUE(d.shows_text(c.notice));
+    if (c.notice) { EXPECT_TRUE(d.shows_text(c.notice)); }
     EXPECT_EQ(has(d, "bs-" + std::string(c.selection)), c.notice == nullptr);
     EXPECT_EQ(has(d, "br-back"), c.back);
     EXPECT_EQ(has(d, "pv-card"), c.preview);
@@ -425,7 +425,7 @@ TEST(AppsForm, DraftStateGateAndRoom) {
     d.update([&](Store& s) { s.apps.account = c.facts; });
     redraw(d);
     EXPECT_EQ(has(d, "sd-gate"), c.gate != nullptr);
-    if (c.gate) EXPECT_TRUE(d.shows_text(c.gate));
+    if (c.gate) { EXPECT_TRUE(d.shows_text(c.gate)); }
       }
   // Outside a voice room "Try in the room" takes no click.
   EXPECT_FALSE(d.store().voice_room());

@@ -293,7 +293,7 @@ TEST_F(Updates, HidingRestartsOnlyWhenNothingWouldBeInterrupted) {
     EXPECT_FALSE(store().window_focused);
     EXPECT_FALSE(store().window_seen);
     EXPECT_EQ(quits - before, c.restarts ? 1 : 0);
-    if (c.restarts) EXPECT_TRUE(port->hidden);  // it comes back in the tray
+    if (c.restarts) { EXPECT_TRUE(port->hidden); }  // it comes back in the tray
   }
 }
 

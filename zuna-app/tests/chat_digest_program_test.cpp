@@ -268,7 +268,7 @@ TEST_F(ChatDigest, TheHeadersOnlineCountFollowsEveryWriteOfIt) {
     const uint64_t renders = host_renders();
     c.write();
     const std::string now = header_online();
-    if (c.moves != 0) EXPECT_NE(now, before);
+    if (c.moves != 0) { EXPECT_NE(now, before); }
     EXPECT_NE(text_in("banner-sub").find(now), std::string::npos) << text_in("banner-sub");
     EXPECT_GT(host_renders(), renders);
   }

@@ -126,7 +126,7 @@ TEST_F(ChatEdits, DeletesEditsAndEchoesKeepTheListAsAFullBuild) {
     c.edit();
     EXPECT_LT(chat().items_built - built, all / 2) << "a few groups, not the list";
     expect_full_build(key);
-    if (!c.gone.empty()) EXPECT_FALSE(shows("bw-" + c.gone));
+    if (!c.gone.empty()) { EXPECT_FALSE(shows("bw-" + c.gone)); }
   }
   EXPECT_TRUE(shows_text("Editada agora"));
 }
@@ -191,7 +191,7 @@ TEST_F(ChatEdits, UploadStepsRefusalsReadMarksAndMutesBuildOnlyWhatTheyChange) {
       EXPECT_EQ(chat().row_renders, rows);
     }
     expect_full_build(key);
-    if (!c.gone.empty()) EXPECT_FALSE(shows("bw-" + c.gone));
+    if (!c.gone.empty()) { EXPECT_FALSE(shows("bw-" + c.gone)); }
   }
   EXPECT_TRUE(store().prefs.muted_channels.contains(key));
 }

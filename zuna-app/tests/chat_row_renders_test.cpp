@@ -103,7 +103,7 @@ TEST_F(ChatRowRenders, ANewMessageRendersItsOwnRowOnce) {
 // A reaction changes one message: its row renders and shows the chip; the others are kept even
 // when the taller last row moves every row above it.
 TEST_F(ChatRowRenders, AReactionRendersThatRowAndShowsItsChip) {
-  for (const std::string id : {"b" + std::to_string(kSeeded - 3), "b" + std::to_string(kSeeded - 1)}) {
+  for (const std::string& id : {"b" + std::to_string(kSeeded - 3), "b" + std::to_string(kSeeded - 1)}) {
     win().draw_if_needed();
     const QImage before_image = win().image();
     const uint64_t before = rows();
@@ -298,7 +298,7 @@ TEST_F(ChatRowRenders, TheToolbarFollowsThePointerAfterAReactionAddsARow) {
     for (size_t i = 0; i < kSeeded; ++i) {
       const std::string other = "b" + std::to_string(i);
       if (other == now_under) continue;
-      if (auto b = tools(other)) EXPECT_TRUE(b->contains(p)) << "a toolbar stayed beside " << other;
+      if (auto b = tools(other)) { EXPECT_TRUE(b->contains(p)) << "a toolbar stayed beside " << other; }
     }
     expect_fresh(c.what);
     win().move_to(gui::Point{2, 2});

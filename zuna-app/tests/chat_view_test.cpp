@@ -173,7 +173,7 @@ TEST_F(ChatViewTest, AnAppendBuildsTheTailAsAFullBuildWould) {
     EXPECT_EQ(cv().list.item_count(), full.items.size());
     EXPECT_EQ(cv().message_index.at(id), msgs.size() - 1);
     EXPECT_EQ(cv().message_index.size(), msgs.size());
-    if (c.react_old) EXPECT_NE(cv().item_keys[2], old_keys[2]);  // intro, day, then the oldest
+    if (c.react_old) { EXPECT_NE(cv().item_keys[2], old_keys[2]); }  // intro, day, then the oldest
     draw();
     EXPECT_TRUE(has("bw-" + id));
   }
@@ -227,7 +227,7 @@ TEST_F(ChatViewTest, TheStoresAppendsBuildTheTailAndMissNoEarlierChange) {
     EXPECT_EQ(cv().items, full.items);
     EXPECT_EQ(cv().list.item_count(), full.items.size());
     EXPECT_EQ(cv().message_index.at(msgs.back().id), msgs.size() - 1);
-    if (c.changed_item) EXPECT_NE(cv().item_keys[*c.changed_item], old_keys[*c.changed_item]);
+    if (c.changed_item) { EXPECT_NE(cv().item_keys[*c.changed_item], old_keys[*c.changed_item]); }
     draw();
     EXPECT_TRUE(has("bw-" + msgs.back().id));
   }

@@ -227,7 +227,7 @@ TEST(CommunitySidebar, RoomLimitLabels) {
     });
     enter(d, kOwned, "c-0000000001/geral");
     EXPECT_EQ(has(d, "lim-" + room), k.label != nullptr) << k.people;
-    if (k.label) EXPECT_TRUE(d.shows_text(k.label)) << k.people;
+    if (k.label) { EXPECT_TRUE(d.shows_text(k.label)) << k.people; }
   }
 }
 

@@ -118,7 +118,7 @@ TEST(ConversationsPage, TheAddRowOffersOnlyACheckedHandleAndSendsItAsTyped) {
     type_search(d, c.typed);
     EXPECT_EQ(has(d, "dm-suggest"), c.shown != nullptr) << c.typed;
     EXPECT_EQ(has(d, "dm-empty"), c.shown == nullptr) << c.typed;
-    if (c.shown) EXPECT_TRUE(d.shows_text(c.shown)) << c.typed;
+    if (c.shown) { EXPECT_TRUE(d.shows_text(c.shown)) << c.typed; }
   }
   type_search(d, "@Zeca99");
   const size_t before = d.sent_of("friend.request");

@@ -54,7 +54,7 @@ inline FadeSteps step_fade(gui::App& app, gui::TestWindow& tw, const std::functi
 inline void expect_paint_only(const FadeSteps& s, uint64_t paints, bool layered = true) {
   EXPECT_GE(s.paint_frames, paints) << "the fade missed steps";
   EXPECT_LE(s.frames, 2u) << "the fade built frames";
-  if (layered) EXPECT_FALSE(s.opacities.contains(-1.f)) << "painted without its layer";
+  if (layered) { EXPECT_FALSE(s.opacities.contains(-1.f)) << "painted without its layer"; }
   EXPECT_GE(s.opacities.size(), 20u) << "the opacity stood still";
 }
 

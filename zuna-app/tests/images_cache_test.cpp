@@ -116,7 +116,7 @@ TEST_F(CacheTest, AFailuresPauseEndingWakesItsOwner) {
     t.advance(1s);
     EXPECT_EQ(delivered, c.wakes ? 2 : 1) << c.name;
     EXPECT_EQ(owner->picture_changes() != pictures, c.wakes) << c.name;
-    if (c.wakes) EXPECT_FALSE(owner->get("k")) << "the picture may not be asked for again";
+    if (c.wakes) { EXPECT_FALSE(owner->get("k")) << "the picture may not be asked for again"; }
   }
   // The cache's clock behind the app's: the wake waits for the cache's pause to end.
   gui::TestApp t;

@@ -314,13 +314,13 @@ TEST_F(ModuleModalFollow, EachRendersOnlyForWhatItShowsOfTheStore) {
       EXPECT_EQ(view.peek().renders, renders);
     }
     expect_fresh("the messages elsewhere");
-    if (c.gone) ASSERT_TRUE(shows(c.gone));
+    if (c.gone) { ASSERT_TRUE(shows(c.gone)); }
     const uint64_t renders = view.peek().renders;
     c.change();
     win().draw_if_needed();
     EXPECT_GT(view.peek().renders, renders);
-    if (c.text) EXPECT_TRUE(shows_text(c.text()));
-    if (c.gone) EXPECT_FALSE(shows(c.gone));
+    if (c.text) { EXPECT_TRUE(shows_text(c.text())); }
+    if (c.gone) { EXPECT_FALSE(shows(c.gone)); }
     expect_fresh("the change", c.levels);
     c.close();
     settle();

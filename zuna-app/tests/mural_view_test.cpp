@@ -62,8 +62,6 @@ void emit_blur(Demo& d, const Input& in) {
   d.pump();
 }
 
-store::WallFeed& wall(Demo& d, const std::string& c) { return d.store().mural.walls[c]; }
-
 void frame(Demo& d, std::string_view type, std::string_view json) {
   d.feed([&](Store& s) { s.on_wall_frame(type, boost::json::parse(json)); });
   d.advance(50ms);
@@ -274,7 +272,7 @@ TEST(MuralFeed, ComposerOrNoticeByListingRoleAndTimeout) {
     for (const char* id : {"mu-composer", "mu-timeout", "mu-admins"}) {
       EXPECT_EQ(has(d, id), k.shown && std::string(k.shown) == id) << k.community << " " << id << " " << k.can_post;
     }
-    if (!k.loaded) EXPECT_FALSE(has(d, "mu-empty"));
+    if (!k.loaded) { EXPECT_FALSE(has(d, "mu-empty")); }
   }
 }
 

@@ -523,7 +523,7 @@ TEST_F(PageHostProgram, TheFeedIsAViewInsideTheKeptChannelFrame) {
     c.change();
     advance(300ms);
     EXPECT_GT(feed(), before) << c.what << " did not render the feed";
-    if (!c.frame_too) EXPECT_EQ(host_renders(), host) << c.what << " rendered the frame around the feed";
+    if (!c.frame_too) { EXPECT_EQ(host_renders(), host) << c.what << " rendered the frame around the feed"; }
     EXPECT_TRUE(c.shows_it()) << c.what;
     expect_fresh(c.what, kBanner);
   }

@@ -123,7 +123,7 @@ TEST(PageViews, ExploreWalksItsCardsOnlyForStoreChanges) {
   EXPECT_GT(host_renders(d), renders) << "a card's new name is not shown";
   const auto after = views();
   for (const auto& [card, view] : before)
-    if (after.contains(card)) EXPECT_EQ(after.at(card) != view, card == id) << card;
+    if (after.contains(card)) { EXPECT_EQ(after.at(card) != view, card == id) << card; }
 }
 
 TEST(PageViews, AHoverOverAnExploreCardRendersThatCardAlone) {
@@ -257,7 +257,7 @@ void countdown_steps(std::chrono::milliseconds entered) {
   EXPECT_TRUE(d.shows_text(next)) << "the countdown still reads " << shown;
   const auto after = views();
   for (const auto& [card, view] : before)
-    if (after.contains(card)) EXPECT_EQ(after.at(card) != view, card == id) << card;
+    if (after.contains(card)) { EXPECT_EQ(after.at(card) != view, card == id) << card; }
 
   // Half a minute on: no frame for it; the minute after, the next text.
   const uint64_t frames = d.window->window().frame_count();

@@ -196,7 +196,7 @@ TEST_F(ProfileViewTest, TheHandleComesFromTheCardOrTheFriendsList) {
     SCOPED_TRACE(user);
     open(user);
     EXPECT_EQ(shows("p-username"), c.shown.has_value());
-    if (c.shown) EXPECT_TRUE(d->shows_text(*c.shown));
+    if (c.shown) { EXPECT_TRUE(d->shows_text(*c.shown)); }
     EXPECT_FALSE(d->shows_text("@antigo"));
     EXPECT_FALSE(d->shows_text("@preenchido"));
   }

@@ -161,9 +161,10 @@ class ProgramFixture : public ::testing::Test {
     main->set_bounds({{0, 0}, size});
     window.emplace(*main);
     if (before_first_frame) before_first_frame();
-    if (identity && signed_in)
+    if (identity && signed_in) {
       ASSERT_TRUE(wait_until([&] { return !store().communities.empty() && store().gateway_state == GatewayState::ready; }))
           << "the demo session's welcome never arrived";
+    }
     advance(std::chrono::milliseconds(400));
   }
 

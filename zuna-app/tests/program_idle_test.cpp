@@ -249,12 +249,12 @@ TEST(EventsClock, WhenAShownStatusChanges) {
       // Dates: when they turn "tomorrow", lose their year or come under a day, by local time
       // (so by the texts alone).
       {86'400'000 * 3 + 5, kMax, 0, kByText},
-      {86'400'000 * 400, kMax, 0, kByText},
+      {86'400'000LL * 400, kMax, 0, kByText},
       {86'400'000 + 7, kMax, 0, kByText},
   };
   for (const auto& c : cases) {
     const int64_t at = store::event_status_changes_at(c.start, c.end, c.now);
-    if (c.want != kByText) EXPECT_EQ(at, c.want) << c.start << " " << c.now;
+    if (c.want != kByText) { EXPECT_EQ(at, c.want) << c.start << " " << c.now; }
     // The text reads the same until that instant and differently from it: a wake before it
     // finds nothing changed, and views that follow the text by a digest note nothing again.
     if (at == kMax) continue;

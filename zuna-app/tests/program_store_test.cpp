@@ -152,7 +152,7 @@ TEST_F(ProgramHeartbeat, TheActivityHeartbeatGoesOutWhileTheWindowIsInUseInARoom
   advance(200ms);
   EXPECT_GE(beats_within(900ms), 2u) << "out of a room, the window in use";
   for (const auto& f : server->frames())
-    if (f.find(R"("t":"active")") != std::string::npos) EXPECT_EQ(f, R"({"t":"active","on":true})");
+    if (f.find(R"("t":"active")") != std::string::npos) { EXPECT_EQ(f, R"({"t":"active","on":true})"); }
 
   join_fullest_room(room, community);
   EXPECT_GE(beats_within(900ms), 2u) << "in a voice room, the window in use";

@@ -390,7 +390,7 @@ TEST_F(VoiceRoomProgram, TheSidePanelsBlurTitleSoundboardAndFocusTrack) {
   }
   EXPECT_TRUE(blur_at) << "no 24 px blur over the panel";
   EXPECT_TRUE(fill_at) << "no #101011 fill at 82 %";
-  if (blur_at && fill_at) EXPECT_LT(*blur_at, *fill_at);
+  if (blur_at && fill_at) { EXPECT_LT(*blur_at, *fill_at); }
 
   const gui::TextPrim* title = text("SONS DA FANU");
   ASSERT_TRUE(title);
@@ -509,7 +509,7 @@ TEST_F(VoiceRoomProgram, OnePersonSpeakingRendersTheirTileAlone) {
   EXPECT_FALSE(shows("tv-glow-" + speaker)) << "the glow outlived the voice";
   after = tile_renders();
   for (const auto& [id, n] : after)
-    if (id != speaker) EXPECT_EQ(n, before[id]) << id;
+    if (id != speaker) { EXPECT_EQ(n, before[id]) << id; }
   EXPECT_GT(after[speaker], before[speaker]);
 }
 
@@ -689,8 +689,8 @@ TEST_F(VoiceRoomProgram, AKeptAppStageAndAppsPanelShowEachChangeOfWhatTheyShow) 
     st.go();
     win().draw();
     const apps::RoomAppsRenders after = apps::room_apps_renders(app);
-    if (st.who != Shown::panel) EXPECT_GT(after.stage, before.stage);
-    if (st.who != Shown::stage) EXPECT_GT(after.panel, before.panel);
+    if (st.who != Shown::panel) { EXPECT_GT(after.stage, before.stage); }
+    if (st.who != Shown::stage) { EXPECT_GT(after.panel, before.panel); }
     EXPECT_TRUE(st.shown());
     const auto stale = test::stale_pixels(*main, ui::on_paper, true);
     EXPECT_LE(stale.level, 2) << stale.say();

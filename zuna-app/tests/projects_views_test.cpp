@@ -725,7 +725,7 @@ struct ProjectPortalPicks : ProjectUploads {
       if (why.find("not installed") != std::string::npos) ZUNA_SKIP_OR_FAIL_IN_CI(why);
       FAIL() << why;
     }
-    if (serve) ASSERT_TRUE(chooser.serve());
+    if (serve) { ASSERT_TRUE(chooser.serve()); }
   }
   void TearDown() override {
     d.reset();

@@ -104,7 +104,7 @@ TEST_F(RootFollow, AStoreChangeBuildsAFrameOnlyWhenSomethingShowsIt) {
     // The root is woken only for what it takes of the Store; a frame is built only when some
     // view shows the change.
     EXPECT_EQ(regions().root->peek().moves > moves, c.frame.value_or(false));
-    if (c.frame) EXPECT_EQ(frames() > before, *c.frame);
+    if (c.frame) { EXPECT_EQ(frames() > before, *c.frame); }
     settle();
   }
   EXPECT_TRUE(shows("verify-dialog"));

@@ -63,7 +63,7 @@ TEST(ShellGates, RestrictedShowsOnlyTheAccountScreenAndNoIdentityShowsTheOnboard
     EXPECT_EQ(has(d, "onboard"), c.onboarding) << c.name;
     EXPECT_EQ(has(d, "rail"), c.rail) << c.name;
     EXPECT_EQ(has(d, "titlebar"), c.rail) << c.name;
-    if (c.onboarding) EXPECT_EQ(d.store().gateway_state, GatewayState::ready) << c.name;
+    if (c.onboarding) { EXPECT_EQ(d.store().gateway_state, GatewayState::ready) << c.name; }
   }
 }
 
@@ -599,7 +599,7 @@ TEST_F(Onboard, BothStepsInEnglishShowTheEnglishTableFields) {
   auto expect_english = [&](std::initializer_list<Field> fields) {
     for (Field f : fields) {
       EXPECT_TRUE(d.shows_text(en.*f)) << en.*f;
-      if (pt.*f != en.*f) EXPECT_FALSE(d.shows_text(pt.*f)) << pt.*f;
+      if (pt.*f != en.*f) { EXPECT_FALSE(d.shows_text(pt.*f)) << pt.*f; }
     }
   };
   d.update([](Store& s) { s.english = true; });

@@ -125,7 +125,7 @@ TEST(VoiceChips, CallTimeAndFocusTimer) {
     auto t = focus_timer(&v);
     SCOPED_TRACE(c.json);
     ASSERT_EQ(t.has_value(), c.duration.has_value());
-    if (t) EXPECT_EQ(t->duration_ms, *c.duration);
+    if (t) { EXPECT_EQ(t->duration_ms, *c.duration); }
   }
   EXPECT_FALSE(focus_timer(nullptr));
 }
@@ -623,7 +623,7 @@ TEST_F(Page, CallChipReconnectingSlowLinkAndTheDevRoundTrip) {
     EXPECT_EQ(has_text("Conexão instável"), c.slow);
     const char* round_trip = dev ? c.dev_text : nullptr;
     EXPECT_EQ(has_text(" ms"), round_trip != nullptr);
-    if (round_trip) EXPECT_TRUE(has_text(round_trip));
+    if (round_trip) { EXPECT_TRUE(has_text(round_trip)); }
   }
 }
 
@@ -975,7 +975,7 @@ TEST(VoicePicker, ListedSourcesBecomeEntries) {
     EXPECT_EQ(e.title, c.label);
     EXPECT_EQ(e.kind, 0);
     ASSERT_EQ(e.thumbnail != nullptr, c.image.has_value());
-    if (c.image) EXPECT_EQ(e.thumbnail->size(), *c.image);
+    if (c.image) { EXPECT_EQ(e.thumbnail->size(), *c.image); }
   }
   EXPECT_EQ(share_source_of({.id = "w", .window = true}).kind, 1);
 }
@@ -1334,7 +1334,7 @@ TEST_F(Page, MoreMenuRows) {
     draw();
     ASSERT_TRUE(has("vr-morepop"));
     EXPECT_EQ(has("mm-poll"), c.label != nullptr);
-    if (c.label) EXPECT_TRUE(has_text(c.label));
+    if (c.label) { EXPECT_TRUE(has_text(c.label)); }
   }
   // The radio row marks a playing radio with the side panel closed; a call room has no report.
   update([](Store& s) { s.frames.rooms["c1/voz"] = boost::json::parse(R"({"radio":{"track":"garoa"}})"); });
