@@ -26,14 +26,14 @@ TEST(Claims, TokenForms) {
     std::optional<std::string> room;
   };
   const std::string payload = R"({"room":"sala-1","user":"u1"})";
-  std::string std_alphabet = b64url(R"({"room":"s?" "?>"})");
+  std::string std_alphabet = b64url(R"({"room":"s??>"})");
   std::replace(std_alphabet.begin(), std_alphabet.end(), '-', '+');
   std::replace(std_alphabet.begin(), std_alphabet.end(), '_', '/');
   const Row rows[] = {
       {token(payload), "sala-1"},
       {b64url(payload), "sala-1"},                   // no dot: the whole token
       {b64url(payload) + "==.x.y", "sala-1"},        // padding is skipped
-      {std_alphabet + ".sig", "s?" "?>"},               // the standard alphabet too
+      {std_alphabet + ".sig", "s?" "?>"},            // the standard alphabet too
       {token(R"({"room":7})"), std::nullopt},        // a number is no room
       {token(R"({"user":"u"})"), std::nullopt},
       {token(R"(["room"])"), std::nullopt},
