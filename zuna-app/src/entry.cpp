@@ -21,6 +21,7 @@
 
 #include "zuna-base/src/log.hpp"
 #include "zuna-base/src/persist.hpp"
+#include "zuna-core/src/start_language.hpp"
 
 namespace zuna::entry {
 
@@ -177,6 +178,12 @@ HandOver answer_to_line(int fd) {
   return line == links::kBusy ? HandOver::busy : HandOver::unanswered;
 }
 
+// The line a second start whose request was not taken leaves on standard error.
+std::string_view not_delivered_line(bool english) {
+  return english ? "tavro-zuna: the running instance did not receive the request; try again\n"
+                 : "tavro-zuna: a instância aberta não recebeu o pedido; tente de novo\n";
+}
+
 // Only the process id, as the running instance writes it without a listener. Anything else
 // short of a port and a token is a lock file that its holder has not finished writing.
 bool just_a_process_id(std::string_view text) {
@@ -252,7 +259,7 @@ Outcome run_entry(const std::vector<std::string>& args, const RunApp& run, std::
     if (result == HandOver::taken || result == HandOver::no_listener) return {0, StartState::second_instance};
     log::warn(kTarget, "a instância aberta não respondeu à passagem");
     log::flush();
-    err << "tavro-zuna: a instância aberta não recebeu o pedido; tente de novo\n";
+    err << not_delivered_line(saved_or_system_english(dir));
     err.flush();
     return {1, StartState::second_instance};
   }

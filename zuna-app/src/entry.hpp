@@ -19,8 +19,8 @@
 //   answer, a clean close after the whole line). It tries again a few times only while nothing
 //   of its line has gone out (the lock file empty or half-written, no connection) or while the
 //   running instance says "busy": a line written and not answered may still be acted on, and a
-//   second copy would act on one link twice. Then it says on stderr that the request was not
-//   delivered and exits with status 1. It does not open a window of
+//   second copy would act on one link twice. Then it says on stderr, in the saved language,
+//   that the request was not delivered and exits with status 1. It does not open a window of
 //   its own: two instances would share one data directory, which the lock exists to prevent.
 #pragma once
 

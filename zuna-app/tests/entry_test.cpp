@@ -331,6 +331,41 @@ TEST(Entry, AListenerThatReadsAndNeverRepliesGetsTheLineOnce) {
   EXPECT_FALSE(err.str().empty());
 }
 
+// The line of a request not delivered follows the saved language, else the desktop's, as the
+// program's own start does; reading the saved choice writes nothing.
+TEST(Entry, TheNotDeliveredLineFollowsTheLanguagePreference) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> prefs;  // prefs.json, none for no file
+    const char* language;
+    bool english;
+  };
+  const Case cases[] = {
+      {"saved English on a Portuguese desktop", R"({"lang":"en"})", "pt_BR", true},
+      {"saved Portuguese on an English desktop", R"({"lang":"pt"})", "en_US", false},
+      {"no choice saved, a Portuguese desktop", R"({"lang":null})", "pt_BR", false},
+      {"no file, an English desktop", std::nullopt, "en_US", true},
+      {"an unreadable file, a Portuguese desktop", "{not json", "pt_BR", false},
+  };
+  for (const auto& c : cases) {
+    Dir d;
+    Env data("ZUNA_DATA_DIR", d.path.string());
+    Env language("LANGUAGE", c.language);
+    if (c.prefs) std::ofstream(d.path / "prefs.json") << *c.prefs;
+    Running running(d.path, true, false);  // never finished: nothing is written to it
+    std::ostringstream out, err;
+    auto o = run_entry({}, [](RunValues) {}, out, err);
+    EXPECT_EQ(o.status, 1) << c.name;
+    EXPECT_EQ(err.str(), c.english ? "tavro-zuna: the running instance did not receive the request; try again\n"
+                                   : "tavro-zuna: a instância aberta não recebeu o pedido; tente de novo\n")
+        << c.name;
+    if (c.prefs) {
+      EXPECT_EQ(d.read("prefs.json"), *c.prefs) << c.name;
+    }
+    EXPECT_FALSE(fs::exists(d.path / "prefs.json.bad")) << c.name;
+  }
+}
+
 // Local programs that connect and say nothing, and connect again when let go, more of them
 // than the listener reads at once, neither shut a real hand-over out nor make the second start
 // believe it was taken.
