@@ -21,6 +21,7 @@
 
 #include "zuna-base/src/log.hpp"
 #include "zuna-base/src/persist.hpp"
+#include "zuna-core/src/start_language.hpp"
 
 namespace zuna::entry {
 
@@ -148,30 +149,39 @@ Lock take_lock(const std::filesystem::path& dir) {
 
 namespace {
 
-// The running instance's answer: one line, read until its line feed or the end. An instance
-// that closes cleanly without a word after reading the whole line took it (builds before the
-// "ok" reply do that); a reset, silence or any other answer means it did not.
-bool answered_ok(int fd) {
+// The running instance's answer to a line written whole: one line, read until its line feed or
+// the end. An instance that closes cleanly without a word took the line (builds before the "ok"
+// reply do that); "busy" means it let the line go unread; a reset, silence or any other answer
+// leaves it unknown whether the line was acted on.
+HandOver answer_to_line(int fd) {
   const auto deadline = std::chrono::steady_clock::now() + kReplyWait;
   std::string reply;
   char buf[64];
   while (reply.find('\n') == std::string::npos && reply.size() < 256) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
+    if (left.count() <= 0) return HandOver::unanswered;
     pollfd p{fd, POLLIN, 0};
     const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
     if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return false;
+    if (ready <= 0) return HandOver::unanswered;
     const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
+    if (n < 0) return HandOver::unanswered;
     if (n == 0) {
-      if (reply.empty()) return true;
+      if (reply.empty()) return HandOver::taken;
       break;
     }
     reply.append(buf, static_cast<size_t>(n));
   }
-  return reply.substr(0, reply.find('\n')) == links::kHandedOver;
+  const std::string_view line = std::string_view(reply).substr(0, reply.find('\n'));
+  if (line == links::kHandedOver) return HandOver::taken;
+  return line == links::kBusy ? HandOver::busy : HandOver::unanswered;
+}
+
+// The line a second start whose request was not taken leaves on standard error.
+std::string_view not_delivered_line(bool english) {
+  return english ? "tavro-zuna: the running instance did not receive the request; try again\n"
+                 : "tavro-zuna: a instância aberta não recebeu o pedido; tente de novo\n";
 }
 
 // Only the process id, as the running instance writes it without a listener. Anything else
@@ -191,23 +201,32 @@ HandOver hand_over(std::string_view lock_text, const std::optional<LaunchRequest
   auto [end, ec] = std::from_chars(port_text.data(), port_text.data() + port_text.size(), port);
   if (ec != std::errc() || end != port_text.data() + port_text.size()) return HandOver::not_ready;
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return HandOver::unanswered;
+  if (fd < 0) return HandOver::unsent;
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   addr.sin_port = htons(port);
   if (!connect_with_timeout(fd, addr)) {
     ::close(fd);
-    return HandOver::unanswered;
+    return HandOver::unsent;
   }
   timeval tv{};
   tv.tv_sec = 2;
   (void)::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
   const std::string line = links::handover_line(token, request);
-  const bool sent = ::send(fd, line.data(), line.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(line.size());
-  const bool ok = sent && answered_ok(fd);
+  ssize_t sent = -1;
+  do sent = ::send(fd, line.data(), line.size(), MSG_NOSIGNAL);
+  while (sent < 0 && errno == EINTR);
+  // Part of a line is a line written: the listener judges what arrived once its time is up.
+  const HandOver result = sent <= 0                                   ? HandOver::unsent
+                          : sent == static_cast<ssize_t>(line.size()) ? answer_to_line(fd)
+                                                                      : HandOver::unanswered;
   ::close(fd);
-  return ok ? HandOver::taken : HandOver::unanswered;
+  return result;
+}
+
+bool may_resend(HandOver result) {
+  return result == HandOver::not_ready || result == HandOver::unsent || result == HandOver::busy;
 }
 
 Outcome run_entry(const std::vector<std::string>& args, const RunApp& run, std::ostream& out, std::ostream& err) {
@@ -234,13 +253,13 @@ Outcome run_entry(const std::vector<std::string>& args, const RunApp& run, std::
       // Read again each time: a running instance that just ended leaves the lock to another, and
       // one that just took it may not have written it yet.
       result = hand_over(read_fd(lock.lock_fd), start);
-      if (result == HandOver::taken || result == HandOver::no_listener) break;
+      if (!may_resend(result)) break;
     }
     ::close(lock.lock_fd);
     if (result == HandOver::taken || result == HandOver::no_listener) return {0, StartState::second_instance};
     log::warn(kTarget, "a instância aberta não respondeu à passagem");
     log::flush();
-    err << "tavro-zuna: a instância aberta não recebeu o pedido; tente de novo\n";
+    err << not_delivered_line(saved_or_system_english(dir));
     err.flush();
     return {1, StartState::second_instance};
   }

@@ -16,10 +16,12 @@
 //   every writer sees EPIPE instead.
 // - An argument that is not valid UTF-8 is never a launch request and is otherwise ignored.
 // - A second start waits for the running instance's "ok" (or, from a build that does not
-//   answer, a clean close after the whole line). Without it, or while the lock file is empty
-//   or half-written, it tries again a few times, then says on stderr that the request was not delivered and exits with status 1. It
-//   does not open a window of its own: two instances would share one data directory, which
-//   the lock exists to prevent.
+//   answer, a clean close after the whole line). It tries again a few times only while nothing
+//   of its line has gone out (the lock file empty or half-written, no connection) or while the
+//   running instance says "busy": a line written and not answered may still be acted on, and a
+//   second copy would act on one link twice. Then it says on stderr, in the saved language,
+//   that the request was not delivered and exits with status 1. It does not open a window of
+//   its own: two instances would share one data directory, which the lock exists to prevent.
 #pragma once
 
 #include <cstdint>
@@ -87,10 +89,15 @@ enum class HandOver : uint8_t {
   no_listener,  // the text holds just a process id: the running instance cannot be reached
   not_ready,    // the text is empty or half-written: the running instance is still writing it
   taken,        // the running instance answered "ok", or read the whole line and closed
-  unanswered,   // no connection, a reset, or no "ok" in time: the request did not arrive
+  unsent,       // no connection, or not a byte of the line written: the line may go again
+  busy,         // the running instance let the line go unread and said so: it may go again
+  unanswered,   // written, then a reset, another answer or silence: it may have been acted on
 };
 HandOver hand_over(std::string_view lock_text, const std::optional<LaunchRequest>& request);
-// Tries `hand_over` up to this many times, this far apart, before the second start gives up.
+// Whether a hand-over that ended so may be tried again.
+bool may_resend(HandOver result);
+// Tries `hand_over` up to this many times, this far apart, while `may_resend`, before the
+// second start gives up.
 inline constexpr int kHandOverTries = 3;
 inline constexpr std::chrono::milliseconds kHandOverPause{300};
 

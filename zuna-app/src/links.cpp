@@ -289,7 +289,10 @@ void write_reply(int fd, std::string_view text) {
 }
 
 constexpr std::string_view kBadReply = "{\"ok\":false,\"error\":\"bad\"}\n";
-constexpr std::string_view kBusyReply = "{\"ok\":false,\"error\":\"busy\"}\n";
+const std::string kBusyReply = std::string(kBusy) + "\n";
+// How long the listener leaves its socket alone once the process is out of descriptors: the
+// connection stays queued and the socket readable, so polling again at once would spin.
+constexpr auto kAcceptBackOff = std::chrono::milliseconds(100);
 
 struct IpcShared {
   std::string token;
@@ -373,12 +376,15 @@ void handle_ipc_line(std::string token, int listen_fd, LaunchSender tx) {
   // cannot shut a real hand-over out, and a real one sends its line as it connects.
   std::vector<Pending> pending;
   std::vector<pollfd> polled;
+  IpcClock::time_point accept_again{};
   // It sleeps until a second instance connects (a 250 ms poll woke the idle program four times
   // a second). A stop (the UI gone) is seen at the first send that finds it.
   while (!shared->stopped) {
-    polled.assign(1, pollfd{listen_fd, POLLIN, 0});
-    int wait_ms = -1;
     const auto now = IpcClock::now();
+    const bool accepting = now >= accept_again;
+    polled.assign(1, pollfd{listen_fd, static_cast<short>(accepting ? POLLIN : 0), 0});
+    int wait_ms = accepting ? -1
+                            : static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(accept_again - now).count());
     for (const auto& p : pending) {
       polled.push_back(pollfd{p.fd, POLLIN, 0});
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(p.deadline - now).count();
@@ -396,11 +402,16 @@ void handle_ipc_line(std::string token, int listen_fd, LaunchSender tx) {
     std::erase_if(pending, [](const Pending& p) { return p.fd < 0; });
     if (shared->stopped || ready <= 0 || (polled[0].revents & POLLIN) == 0) continue;
     const int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    if (fd < 0) continue;
+    if (fd < 0) {
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) accept_again = at + kAcceptBackOff;
+      continue;
+    }
     if (pending.size() >= kIpcPending) {
+      // Its line was never acted on: a second start told "busy" sends it again.
       auto victim = std::find_if(pending.begin(), pending.end(), [](const Pending& p) { return !p.judged; });
       if (victim == pending.end()) victim = pending.begin();
-      drop_connection(victim->fd);
+      write_reply(victim->fd, kBusyReply);
+      ::close(victim->fd);
       pending.erase(victim);
     }
     pending.push_back(Pending{fd, at + kIpcTimeout, {}, false});

@@ -103,10 +103,15 @@ inline constexpr size_t kIpcPending = 64;              // connections read at on
 
 // The reply to a hand-over line whose request was taken.
 inline constexpr std::string_view kHandedOver = "{\"ok\":true}";
+// The reply to a line the listener did not act on for want of room (too many editor requests
+// waiting, or connections read at once): it may be sent again.
+inline constexpr std::string_view kBusy = "{\"ok\":false,\"error\":\"busy\"}";
 
 // Serves the listening socket (already bound and listening) until the launch-request channel
 // loses its receiver. Hand-over lines are answered "ok" once their request is sent on; refused
-// lines get no reply. Blocks: run on its own thread.
+// lines get no reply; a connection let go unread for a newer one is told "busy". Out of
+// descriptors, it stops accepting for a moment and goes on reading the connections it has.
+// Blocks: run on its own thread.
 void handle_ipc_line(std::string token, int listen_fd, LaunchSender tx);
 
 }  // namespace links

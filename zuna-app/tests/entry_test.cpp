@@ -7,14 +7,18 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
+#include <ctime>
 
 #include "zuna-app/src/entry.hpp"
 #include "zuna-app/tests/loopback.hpp"
@@ -236,6 +240,7 @@ TEST(Entry, ALockFileNotYetWrittenIsReadAgain) {
   }
   Dir d;
   Env data("ZUNA_DATA_DIR", d.path.string());
+  Env language("LANGUAGE", "pt_BR");
   Running running(d.path, true, false);
   std::ostringstream out, err;
   auto o = run_entry({}, [](RunValues) {}, out, err);
@@ -243,31 +248,121 @@ TEST(Entry, ALockFileNotYetWrittenIsReadAgain) {
   EXPECT_NE(err.str().find("não recebeu o pedido"), std::string::npos) << err.str();
 }
 
-// A running instance that answers something other than "ok", or resets the connection, has
-// not taken the request: the second start tries again, then says so and fails.
-TEST(Entry, ASecondStartThatIsNotAnsweredOkTriesAgainAndSaysSo) {
+// A running instance that answers something other than "ok", resets the connection after
+// reading the line, or reads it and says nothing, may have acted on it: the line is not sent
+// again, and the second start says it was not delivered. Only a line the running instance
+// says it let go unread ("busy") is sent again.
+TEST(Entry, OnlyALineRefusedAsBusyIsSentAgain) {
   struct Case {
     std::string_view reply;
     bool reset;
+    int lines;
   };
-  for (const Case c : {Case{"{\"ok\":false}\n", false}, Case{"", true}, Case{"{\"ok\":tr", false}}) {
+  const std::string busy = std::string(links::kBusy) + "\n";
+  for (const Case c : {Case{"{\"ok\":false}\n", false, 1}, Case{"", true, 1}, Case{"{\"ok\":tr", false, 1},
+                       Case{busy, false, kHandOverTries}}) {
     const std::string_view reply = c.reply;
     Dir d;
     Env data("ZUNA_DATA_DIR", d.path.string());
+    Env language("LANGUAGE", "pt_BR");
     Running running(d.path);
     std::vector<std::string> lines;
+    std::atomic<bool> done{false};
     std::thread server([&] {
-      for (int i = 0; i < kHandOverTries; ++i) lines.push_back(running.accept_line(reply, c.reset));
+      // Until the second start has ended, and a little after.
+      for (auto quiet = std::chrono::steady_clock::time_point::max(); std::chrono::steady_clock::now() < quiet;) {
+        if (done && quiet == std::chrono::steady_clock::time_point::max())
+          quiet = std::chrono::steady_clock::now() + kHandOverPause;
+        pollfd p{running.listen_fd, POLLIN, 0};
+        if (::poll(&p, 1, 20) == 1) lines.push_back(running.accept_line(reply, c.reset));
+      }
     });
     std::ostringstream out, err;
     bool ran = false;
     auto o = run_entry({"tavrozuna://c/Zz"}, [&](RunValues) { ran = true; }, out, err);
+    done = true;
     server.join();
     EXPECT_EQ(o.state, StartState::second_instance);
     EXPECT_EQ(o.status, 1);
     EXPECT_FALSE(ran);
-    EXPECT_EQ(lines, std::vector<std::string>(kHandOverTries, "TOKEN link Zz\n"));
+    EXPECT_EQ(lines, std::vector<std::string>(size_t(c.lines), "TOKEN link Zz\n")) << reply;
     EXPECT_NE(err.str().find("não recebeu o pedido"), std::string::npos) << err.str();
+  }
+}
+
+// A running instance that reads the line and never answers gets it exactly once, however long
+// it keeps the connection and whatever the second start does afterwards.
+TEST(Entry, AListenerThatReadsAndNeverRepliesGetsTheLineOnce) {
+  Dir d;
+  Env data("ZUNA_DATA_DIR", d.path.string());
+  Running running(d.path);
+  std::atomic<bool> done{false};
+  std::vector<std::string> lines;
+  std::thread server([&] {
+    std::vector<int> held;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    while (std::chrono::steady_clock::now() < end && !(done && held.size() > 0)) {
+      pollfd p{running.listen_fd, POLLIN, 0};
+      if (::poll(&p, 1, 50) != 1) continue;
+      const int c = ::accept(running.listen_fd, nullptr, nullptr);
+      std::string line;
+      char buf[128];
+      ssize_t n;
+      while (line.find('\n') == std::string::npos && (n = ::recv(c, buf, sizeof buf, 0)) > 0) line.append(buf, size_t(n));
+      lines.push_back(line);
+      held.push_back(c);
+    }
+    // Whatever the second start might still send after giving up.
+    for (int i = 0; i < 10; ++i) {
+      pollfd p{running.listen_fd, POLLIN, 0};
+      if (::poll(&p, 1, 50) == 1) {
+        held.push_back(::accept(running.listen_fd, nullptr, nullptr));
+        lines.push_back("(another connection)");
+      }
+    }
+    for (int c : held) ::close(c);
+  });
+  std::ostringstream out, err;
+  auto o = run_entry({"tavrozuna://c/Zz"}, [](RunValues) {}, out, err);
+  done = true;
+  server.join();
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(lines, std::vector<std::string>{"TOKEN link Zz\n"});
+  EXPECT_FALSE(err.str().empty());
+}
+
+// The line of a request not delivered follows the saved language, else the desktop's, as the
+// program's own start does; reading the saved choice writes nothing.
+TEST(Entry, TheNotDeliveredLineFollowsTheLanguagePreference) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> prefs;  // prefs.json, none for no file
+    const char* language;
+    bool english;
+  };
+  const Case cases[] = {
+      {"saved English on a Portuguese desktop", R"({"lang":"en"})", "pt_BR", true},
+      {"saved Portuguese on an English desktop", R"({"lang":"pt"})", "en_US", false},
+      {"no choice saved, a Portuguese desktop", R"({"lang":null})", "pt_BR", false},
+      {"no file, an English desktop", std::nullopt, "en_US", true},
+      {"an unreadable file, a Portuguese desktop", "{not json", "pt_BR", false},
+  };
+  for (const auto& c : cases) {
+    Dir d;
+    Env data("ZUNA_DATA_DIR", d.path.string());
+    Env language("LANGUAGE", c.language);
+    if (c.prefs) std::ofstream(d.path / "prefs.json") << *c.prefs;
+    Running running(d.path, true, false);  // never finished: nothing is written to it
+    std::ostringstream out, err;
+    auto o = run_entry({}, [](RunValues) {}, out, err);
+    EXPECT_EQ(o.status, 1) << c.name;
+    EXPECT_EQ(err.str(), c.english ? "tavro-zuna: the running instance did not receive the request; try again\n"
+                                   : "tavro-zuna: a instância aberta não recebeu o pedido; tente de novo\n")
+        << c.name;
+    if (c.prefs) {
+      EXPECT_EQ(d.read("prefs.json"), *c.prefs) << c.name;
+    }
+    EXPECT_FALSE(fs::exists(d.path / "prefs.json.bad")) << c.name;
   }
 }
 
@@ -345,6 +440,58 @@ TEST(Entry, ALineTheListenerRefusesOrCannotDeliverIsNotTaken) {
     }
     listener.join();
   }
+}
+
+// Out of descriptors, the listener's socket stays readable with the connection queued: it
+// must neither spin on it nor stop, and takes the line once a descriptor is free again.
+TEST(Entry, TheListenerWaitsOutARunOutOfDescriptors) {
+  sockaddr_in at{};
+  const int listen_fd = test::listen_on_loopback(at);
+  ASSERT_GE(listen_fd, 0);
+  const std::string token = "0123456789abcdef0123456789abcdef";
+  auto [tx, rx] = launch_request_channel();
+  const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  const std::string line = links::handover_line(token, launch::Link{"abc"});
+  ASSERT_EQ(::send(client, line.data(), line.size(), MSG_NOSIGNAL), ssize_t(line.size()));
+  // Every descriptor this process may open taken, under a lowered limit.
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+  int highest = 0;
+  for (const auto& e : fs::directory_iterator("/proc/self/fd")) highest = std::max(highest, std::stoi(e.path().filename()));
+  rlimit low = old;
+  low.rlim_cur = std::min<rlim_t>(old.rlim_cur, rlim_t(highest) + 32);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::vector<int> fillers;
+  for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) fillers.push_back(fd);
+  ASSERT_EQ(errno, EMFILE);
+  std::thread listener([token, listen_fd, tx = std::move(tx)] { links::handle_ipc_line(token, listen_fd, tx); });
+  clockid_t cpu{};
+  ASSERT_EQ(::pthread_getcpuclockid(listener.native_handle(), &cpu), 0);
+  auto cpu_now = [&] {
+    timespec t{};
+    ::clock_gettime(cpu, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+  };
+  const auto cpu_before = cpu_now();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const auto spent = cpu_now() - cpu_before;
+  EXPECT_FALSE(rx.try_recv());
+  for (int fd : fillers) ::close(fd);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &old), 0);
+  EXPECT_LT(spent, std::chrono::milliseconds(50)) << "the listener spun on its socket";
+  auto r = rx.recv_for(std::chrono::seconds(2));
+  ASSERT_TRUE(r);
+  EXPECT_EQ(std::get<launch::Link>(*r).code, "abc");
+  char reply[64] = {};
+  pollfd p{client, POLLIN, 0};
+  ASSERT_EQ(::poll(&p, 1, 2000), 1);
+  EXPECT_EQ(std::string(reply, size_t(std::max<ssize_t>(::recv(client, reply, sizeof reply, 0), 0))),
+            std::string(links::kHandedOver) + "\n");
+  ::close(client);
+  rx = {};  // the listener ends at its next line
+  (void)hand_over("4242 " + std::to_string(ntohs(at.sin_port)) + " " + token, std::nullopt);
+  listener.join();
 }
 
 TEST(Entry, AnUnopenableLockRunsUnlocked) {

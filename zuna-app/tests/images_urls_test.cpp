@@ -91,6 +91,14 @@ TEST(ImageUrls, PlainDownloadsNeedHttpsAndAPublicHost) {
       {"https://localhost.example.com/a.png", kHttpsRoot, true},
       {"https://8.8.8.8/a.png", kHttpsRoot, true},
       {"https://[2001:db8::1]/a.png", kHttpsRoot, true},
+      // Through the well-known NAT64 prefix, by the IPv4 host it reaches.
+      {"https://[64:ff9b::808:808]/a.png", kHttpsRoot, true},
+      {"https://[64:ff9b::c0a8:101]/a.png", kHttpsRoot, false},
+      {"https://[64:ff9b::7f00:1]:8080/a.png", kHttpsRoot, false},
+      {"https://[fec0::1]/a.png", kHttpsRoot, false},
+      {"https://192.0.0.170/a.png", kHttpsRoot, false},
+      {"https://240.0.0.1/a.png", kHttpsRoot, false},
+      {"https://255.255.255.255/a.png", kHttpsRoot, false},
       {"http://127.0.0.1:8080/media/a.png", kHttpRoot, true},   // the root's own host
       {"http://127.0.0.1:8081/media/a.png", kHttpRoot, false},
       {"http://tavrofanu.com.br/a.png", kHttpsRoot, false},

@@ -26,7 +26,7 @@ bool by_socket(const boost::asio::ip::address& a) {
   return non_public_address(reinterpret_cast<const sockaddr*>(&in), sizeof in);
 }
 
-TEST(AddressScope, TranslatorsAndBenchmarkingNetworksAreNotPublic) {
+TEST(AddressScope, TranslatorsReservedAndBenchmarkingNetworksByTheirRule) {
   struct Case {
     const char* address;
     bool non_public;
@@ -37,16 +37,39 @@ TEST(AddressScope, TranslatorsAndBenchmarkingNetworksAreNotPublic) {
       {"198.17.255.255", false},
       {"198.20.0.0", false},
       {"::ffff:198.18.3.4", true},
-      // NAT64: whatever IPv4 address is embedded, public or not.
+      // Protocol assignments and the reserved block up to the broadcast address.
+      {"192.0.0.1", true},
+      {"192.0.0.255", true},
+      {"191.255.255.255", false},
+      {"192.0.1.0", false},
+      {"240.0.0.1", true},
+      {"255.255.255.255", true},
+      {"239.255.255.255", false},
+      {"::ffff:240.0.0.1", true},
+      // The well-known NAT64 prefix by the IPv4 address it reaches: an IPv6-only network with
+      // DNS64 reaches every public host through it.
+      {"64:ff9b::808:808", false},
+      {"64:ff9b::101:101", false},
       {"64:ff9b::7f00:1", true},
-      {"64:ff9b::808:808", true},
       {"64:ff9b::c0a8:101", true},
+      {"64:ff9b::a00:1", true},
+      {"64:ff9b::6440:1", true},
+      {"64:ff9b::c000:1", true},
+      {"64:ff9b::f000:1", true},
+      {"64:ff9b::", true},
+      // The local-use prefix embeds the address where its network chose: refused whole.
       {"64:ff9b:1::a00:1", true},
       {"64:ff9b:1:ffff::1", true},
-      // Neighbours of the prefixes stay public.
+      {"64:ff9b:1::808:808", true},
+      // Neighbours of the prefixes are no translators.
       {"64:ff9b:0:0:1::1", false},
       {"64:ff9b:2::1", false},
       {"64:ff9a::1", false},
+      // Site-local (fec0::/10), beside link-local.
+      {"fec0::1", true},
+      {"feff:ffff::1", true},
+      {"febf::1", true},
+      {"ff02::1", false},
       {"8.8.8.8", false},
       {"2606:4700::1111", false},
       // The rest of the rule as before.

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "zuna-base/src/log.hpp"
+#include "zuna-base/src/saturating.hpp"
 #include "zuna-core/src/records/items.hpp"
 #include "zuna-media/src/audio/media_engine.hpp"
 
@@ -91,7 +92,9 @@ bool play_if_wanted(const audio::MediaEngine& engine, const RoomMix& mix, int64_
                     const std::filesystem::path& path) {
   if (kind == "music") {
     if (!mix.track || *mix.track != id) return false;
-    const double position = std::max(0.0, static_cast<double>(now_ms + offset_ms - mix.started_at) / 1000.0);
+    // The start is the server's number, the offset one derived from the server's: any value.
+    const double position =
+        std::max(0.0, static_cast<double>(sub_sat(add_sat(now_ms, offset_ms), mix.started_at)) / 1000.0);
     engine.play_radio_track(path.string(), position);
     return true;
   }
@@ -112,7 +115,8 @@ void ServerClock::observe(RadioShared& shared, int64_t server, int64_t send, int
   if (has_sample && best_rtt <= rtt) return;
   has_sample = true;
   best_rtt = rtt;
-  const int64_t offset = server - (send + receive) / 2;
+  // The send and receive times are this machine's; the server's number may be any.
+  const int64_t offset = sub_sat(server, (send + receive) / 2);
   log::debug_fields("zuna_core::radio", "relógio do servidor",
                     {{"off", std::to_string(offset)}, {"rtt", std::to_string(rtt)}});
   std::lock_guard l(shared.mu);

@@ -167,6 +167,14 @@ TEST(AudioMicHolder, NamesTheFirstOtherProgramRunningACaptureSubstream) {
          t.process(800, "Estudio");
        },
        "Estudio"},
+      // A process names itself: what would move or hide the notice's words goes.
+      {"a name with an escape and a direction override", "default",
+       [](ProcTree& t) {
+         t.card(0, "PCH");
+         t.substream(0, 0, 'c', 0, ProcTree::running(700));
+         t.process(700, "\x1b[2JGrav\u202E" "ador");
+       },
+       "[2JGravador"},
       {"a program without a name", "default",
        [](ProcTree& t) {
          t.card(0, "PCH");

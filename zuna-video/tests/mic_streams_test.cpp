@@ -20,9 +20,13 @@ constexpr const char* kOwnPid = "4242";
 struct Registry {
   PwGlobals g;
   Registry() {
-    g[10] = {"PipeWire:Interface:Client", {{"application.process.id", kOwnPid}, {"application.name", "Tavro Fanu"}}};
-    g[11] = {"PipeWire:Interface:Client", {{"application.process.id", "777"}, {"application.name", "OBS Studio"}}};
-    g[12] = {"PipeWire:Interface:Client", {{"application.process.id", "888"}, {"application.process.binary", "arecord"}}};
+    // The daemon's "pipewire.sec.pid"; client 13 says it is us, client 14 that it is not.
+    g[10] = {"PipeWire:Interface:Client", {{"pipewire.sec.pid", kOwnPid}, {"application.name", "Tavro Fanu"}}};
+    g[11] = {"PipeWire:Interface:Client", {{"pipewire.sec.pid", "777"}, {"application.name", "OBS Studio"}}};
+    g[12] = {"PipeWire:Interface:Client", {{"pipewire.sec.pid", "888"}, {"application.process.binary", "arecord"}}};
+    g[13] = {"PipeWire:Interface:Client",
+             {{"pipewire.sec.pid", "999"}, {"application.process.id", kOwnPid}, {"application.name", "Disfarce"}}};
+    g[14] = {"PipeWire:Interface:Client", {{"pipewire.sec.pid", kOwnPid}, {"application.process.id", "777"}}};
     g[30] = {"PipeWire:Interface:Node", {{"media.class", "Audio/Source"}, {"node.name", "alsa_input.usb"}}};
     g[31] = {"PipeWire:Interface:Node", {{"media.class", "Audio/Source"}, {"node.name", "alsa_input.pci"}}};
     g[32] = {"PipeWire:Interface:Node", {{"media.class", "Audio/Sink"}, {"node.name", "alsa_output.pci"}}};
@@ -61,10 +65,35 @@ TEST(MicStreams, AnotherProgramOnOurSourceIsNamed) {
        "Gravador"},
       {"the client's binary when it has no name", Registry().stream(52, 12).link(62, 30, 52), "arecord"},
       {"no name at all", Registry().stream(53, 99).link(63, 30, 53), ""},
-      {"our process named on the node", Registry().stream(54, 99, {{"application.process.id", kOwnPid}}).link(64, 30, 54),
+      // Ours and theirs by the daemon's word alone, whatever a program says of itself.
+      {"another process naming our process id on its node",
+       Registry().stream(50, 10).link(60, 30, 50).stream(54, 11, {{"application.process.id", kOwnPid}}).link(64, 30, 54),
+       "OBS Studio"},
+      {"another process naming our process id on its client",
+       Registry().stream(50, 10).link(60, 30, 50).stream(55, 13).link(65, 30, 55), "Disfarce"},
+      {"a node without a client claiming our process id",
+       Registry().stream(54, 99, {{"application.process.id", kOwnPid}}).link(64, 30, 54), ""},
+      {"our own stream whose client names another process", Registry().stream(56, 14).link(66, 30, 56),
        std::nullopt},
+      {"the name cleaned and cut to the kernel's length",
+       Registry().stream(57, 11, {{"application.name", "\u202E\x1b[31mGravador de voz longo"}}).link(67, 30, 57),
+       "[31mGravador de"},
   };
   for (const Case& c : cases) EXPECT_EQ(other_capture_program(c.registry.g, kOwnPid), c.named) << c.what;
+}
+
+TEST(MicStreams, HolderNamesAreCleanedAndCutAtACharactersEnd) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"OBS Studio", "OBS Studio"},
+      {"Gravador de voz", "Gravador de voz"},        // 15 bytes: whole
+      {"Gravador de voz!", "Gravador de voz"},       // 16: cut
+      {"\xc3\x81udio \xc3\x81udio \xc3\x81udio", "\xc3\x81udio \xc3\x81udio "},  // no half letter
+      {"\xe2\x81\xa6" "evil\xe2\x81\xa9 \xe2\x80\x8f" "app", "evil app"},  // isolates and a mark
+      {"a\tb\nc\x7f\xc2\x85" "d", "abcd"},  // C0, DEL and C1 controls
+      {"bad\xff\xc3(utf8", "bad(utf8"},
+      {"\xe2\x80\xae", ""},
+  };
+  for (const auto& [raw, shown] : cases) EXPECT_EQ(holder_name(raw), shown) << raw;
 }
 
 TEST(MicStreams, AMachineWithoutTheDaemonsSocketIsNotTried) {
@@ -80,7 +109,7 @@ TEST(MicStreams, AMachineWithoutTheDaemonsSocketIsNotTried) {
 
 
 // A daemon of the test's own with a microphone of its own: a recorder started on it is named
-// once its stream is linked, and no more once it ends.
+// once its stream is linked, and no more once it ends; ours and theirs by the daemon's word.
 TEST(MicStreams, ARecorderOnTheDaemonsMicrophoneIsNamedWhileItRecords) {
   using namespace test_pw;
   if (!have_daemon_tools()) GTEST_SKIP() << "pipewire and pipewire-bin are not installed";
@@ -124,6 +153,19 @@ TEST(MicStreams, ARecorderOnTheDaemonsMicrophoneIsNamedWhileItRecords) {
     still = other_capture_program(watch->globals(), self);
   }
   EXPECT_FALSE(still);
+  // Whose a stream is, the daemon says: judged as the recorder's own process its stream is
+  // ours, and the process id it writes into its stream changes nothing. Its long name is cut to
+  // the kernel's length.
+  std::optional<std::string> disguised;
+  {
+    test::Child recorder({"pw-record", "--target", "zuna-test-mic", "-P",
+                          "{ application.process.id = " + self + " application.name = \"Gravador disfarçado\" }",
+                          (d.dir.path / "disguised.wav").string()},
+                         d.env);
+    disguised = named_within(15s);
+    EXPECT_EQ(other_capture_program(watch->globals(), std::to_string(recorder.pid())), std::nullopt);
+  }
+  EXPECT_EQ(disguised, "Gravador disfar");
 }
 
 }  // namespace

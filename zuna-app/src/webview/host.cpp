@@ -311,31 +311,33 @@ void read_helper_output(int fd, std::shared_ptr<HelperShared> shared, std::share
 // --- starting ---
 
 std::vector<std::string> helper_environment(const char* const* env) {
+  // Every name by itself: the toolkit, media and GL families hold variables that load code
+  // (modules, plug-ins, drivers, a plug-in scanner), point at files that do (a plug-in
+  // registry, another install prefix) or turn protections off, and new ones come with each
+  // release. Only settings of the display, scale, theme, input method and GL fall-backs pass.
   static constexpr std::string_view kNames[] = {
       "DISPLAY", "XAUTHORITY", "HOME", "USER", "LOGNAME", "PATH", "LANG", "LANGUAGE", "TZ",
+      "LC_ALL", "LC_CTYPE", "LC_NUMERIC", "LC_TIME", "LC_COLLATE", "LC_MONETARY", "LC_MESSAGES",
+      "LC_PAPER", "LC_NAME", "LC_ADDRESS", "LC_TELEPHONE", "LC_MEASUREMENT", "LC_IDENTIFICATION",
       "DBUS_SESSION_BUS_ADDRESS", "NO_AT_BRIDGE", "XDG_RUNTIME_DIR", "XDG_DATA_DIRS", "XDG_DATA_HOME",
       "XDG_CONFIG_DIRS", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP",
       "WAYLAND_DISPLAY", "FONTCONFIG_FILE", "FONTCONFIG_PATH",
-      // WebKit's own variables only by name, and only its rendering fall-backs: others turn the
-      // sandbox off, open an inspector or load other helper programs.
+      "GDK_BACKEND", "GDK_SCALE", "GDK_DPI_SCALE",
+      "GTK_THEME", "GTK_IM_MODULE", "GTK_CSD", "GTK_OVERLAY_SCROLLING",
+      "GST_DEBUG", "GST_DEBUG_NO_COLOR", "GST_GL_API", "GST_GL_PLATFORM", "GST_GL_WINDOW",
+      "LIBGL_ALWAYS_SOFTWARE", "LIBGL_ALWAYS_INDIRECT", "LIBGL_DRI3_DISABLE",
+      "MESA_GL_VERSION_OVERRIDE", "MESA_GLSL_VERSION_OVERRIDE", "MESA_GLES_VERSION_OVERRIDE",
+      "MESA_SHADER_CACHE_DISABLE",
+      // WebKit's own variables only its rendering fall-backs: others turn the sandbox off, open
+      // an inspector or load other helper programs.
       "WEBKIT_DISABLE_COMPOSITING_MODE", "WEBKIT_DISABLE_DMABUF_RENDERER"};
-  static constexpr std::string_view kPrefixes[] = {"LC_", "GDK_", "GTK_", "LIBGL_", "MESA_", "GST_"};
-  // Those of the families above that load code (modules, plug-ins, drivers) into the web view.
-  static constexpr std::string_view kDropped[] = {
-      "GTK_MODULES", "GTK_PATH", "GTK_IM_MODULE_FILE", "GST_PLUGIN_PATH", "GST_PLUGIN_PATH_1_0",
-      "GST_PLUGIN_SYSTEM_PATH", "GST_PLUGIN_SYSTEM_PATH_1_0", "GST_PLUGIN_SCANNER", "LIBGL_DRIVERS_PATH",
-      "GDK_PIXBUF_MODULE_FILE", "GIO_MODULE_DIR"};
   std::vector<std::string> out;
   for (const char* const* e = env; e && *e; ++e) {
     const std::string_view entry(*e);
     const size_t eq = entry.find('=');
     if (eq == std::string_view::npos || eq == 0) continue;
     const std::string_view name = entry.substr(0, eq);
-    bool keep = false;
-    for (auto n : kNames) keep = keep || name == n;
-    for (auto p : kPrefixes) keep = keep || name.starts_with(p);
-    for (auto n : kDropped) keep = keep && name != n;
-    if (keep) out.emplace_back(entry);
+    if (std::ranges::find(kNames, name) != std::end(kNames)) out.emplace_back(entry);
   }
   return out;
 }

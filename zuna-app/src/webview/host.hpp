@@ -109,7 +109,8 @@ std::optional<std::filesystem::path> helper_path();
 
 // The part of `env` the web view program is started with: what GTK, WebKit and the display
 // need (display, locale, XDG folders, GL and toolkit settings, WebKit's rendering fall-backs),
-// never the app's own variables nor WebKit's switches of its sandbox and inspector.
+// each by its name, never the app's own variables, WebKit's switches of its sandbox and
+// inspector, nor a variable that makes the toolkit, the media framework or GL load other code.
 std::vector<std::string> helper_environment(const char* const* env);
 
 // Starts one copy and waits up to `ready_wait` for its first line; none unless it said

@@ -11,8 +11,10 @@
 namespace zuna::net {
 
 // Loopback, private (10/8, 172.16/12, 192.168/16, fc00::/7), link-local (169.254/16, fe80::/10),
-// shared address space (100.64/10), benchmarking (198.18/15), NAT64 translation (64:ff9b::/96 and
-// the local-use 64:ff9b:1::/48) or unspecified (0/8, ::); IPv4-mapped IPv6 by its IPv4 part.
+// site-local (fec0::/10), shared address space (100.64/10), benchmarking (198.18/15), protocol
+// assignments (192.0.0/24), reserved (240/4, with the broadcast address), the local-use NAT64
+// prefix (64:ff9b:1::/48) or unspecified (0/8, ::); IPv4-mapped IPv6 and the well-known NAT64
+// prefix (64:ff9b::/96) by the IPv4 address they carry.
 bool non_public_address(const boost::asio::ip::address& a);
 // The same for a socket address; true for a family that is neither IPv4 nor IPv6.
 bool non_public_address(const sockaddr* sa, socklen_t len);

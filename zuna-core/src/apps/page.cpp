@@ -25,6 +25,7 @@ constexpr size_t kStateMax = 65536;
 constexpr size_t kEventMax = 4096;
 constexpr size_t kAliasMax = 64;  // a member alias is 16 characters
 constexpr size_t kStorageMax = 65536;
+constexpr size_t kIdMax = 128;  // bytes of a request's id
 constexpr double kBurst = 40;
 constexpr double kPerSecond = 20;
 
@@ -253,14 +254,19 @@ void on_app_message(Store& s, std::string_view channel, const boost::json::value
   if (!(zuna.is_int64() && zuna.get_int64() == 1) && !(zuna.is_uint64() && zuna.get_uint64() == 1)) return;
   const auto type = fr::str(message, "type");
   if (!type) return;
+  // The request's id comes back in every answer to it: a long one is neither kept nor echoed,
+  // so a page cannot make the client copy and send back texts of its choosing.
+  const std::optional<std::string_view> given_id = fr::str(message, "id");
+  const bool id_too_long = given_id && given_id->size() > kIdMax;
   std::optional<std::string> id;
-  if (auto i = fr::str(message, "id")) id = std::string(*i);
+  if (given_id && !id_too_long) id = std::string(*given_id);
   const value& data = fr::field(message, "data");
   const std::string room(channel);
   // Every message costs a token before anything else is done with it, refused ones too: a page
   // cannot make the client measure, copy or forward (or read and rewrite its storage file)
   // faster than the bucket refills.
   if (!take_message_token(s, room)) return post_page_error(s, room, id, "limit");
+  if (id_too_long) return post_page_error(s, room, std::nullopt, "invalid");
   const AppSession record = session->session;
   const std::string me = s.my_id();
 

@@ -283,7 +283,8 @@ const store::LivePoll* Store::room_poll(std::string_view room) const {
 }
 
 int64_t Store::server_now_ms() const {
-  return store::wall_now_ms(*this) + store::server_offset_ms(*this);
+  // The offset follows the server's clock samples, which may be any number.
+  return add_sat(store::wall_now_ms(*this), store::server_offset_ms(*this));
 }
 
 }  // namespace zuna

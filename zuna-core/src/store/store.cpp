@@ -18,7 +18,7 @@
 #include "zuna-core/src/store/readers.hpp"
 #include "zuna-core/src/store/sounds.hpp"
 #include "zuna-media/src/sfx/play.hpp"
-#include "zuna-core/src/texts/locale.hpp"
+#include "zuna-core/src/start_language.hpp"
 #include "zuna-core/src/vault.hpp"
 
 namespace zuna {
@@ -167,12 +167,7 @@ std::pair<std::unique_ptr<Store>, StoreEventReceiver> Store::create(std::shared_
   }
 
   // 12. Language.
-  if (prefs.lang) {
-    s->english = *prefs.lang == Lang::en;
-  } else {
-    s->english = o.system_prefers_english ? o.system_prefers_english()
-                                          : locale::system_prefers_english();
-  }
+  s->english = starts_in_english(prefs.lang, o.system_prefers_english);
 
   // 13-14. Defaults and the official community, then the saved place when its channel is
   // known.

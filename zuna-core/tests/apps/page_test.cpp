@@ -63,6 +63,34 @@ TEST_F(PageTest, EnvelopeTable) {
   EXPECT_EQ(init.at("data").at("locale"), "en");
 }
 
+// A request's id is echoed in its answers: up to 128 bytes it is, past that the request is
+// refused with no ref and nothing done, and it still spends its token.
+TEST_F(PageTest, ALongRequestIdIsRefusedWithoutAnEcho) {
+  auto& r = session();
+  const std::string fits(128, 'i'), over(129, 'i');
+  auto storage_set = [](const std::string& id) {
+    return "{'zuna':1,'type':'storage.set','id':'" + id + "','data':{'key':'k','value':1}}";
+  };
+  page(storage_set(fits));
+  EXPECT_EQ(last_out(), R"({"zuna":1,"type":"storage","data":{"key":"k","value":1},"id":")" + fits + R"("})");
+  clear();
+  page("{'zuna':1,'type':'event.send','id':'" + over + "','data':{'name':'tick'}}");
+  EXPECT_EQ(last_out(), R"({"zuna":1,"type":"error","data":{"code":"invalid","ref":null}})");
+  EXPECT_TRUE(sent_of("app.event").empty());
+  page("{'zuna':1,'type':'storage.get','id':'" + over + "','data':{'key':'k'}}");
+  EXPECT_EQ(outbox().size(), 2u);
+  EXPECT_EQ(last_out(), R"({"zuna":1,"type":"error","data":{"code":"invalid","ref":null}})");
+  // With the bucket empty the answer is "limit", still without the id.
+  r.tokens = 0.5;
+  clear();
+  page(storage_set(std::string(100'000, 'x')));
+  EXPECT_EQ(last_out(), R"({"zuna":1,"type":"error","data":{"code":"limit","ref":null}})");
+  r.tokens = 1;
+  page(storage_set(over));
+  EXPECT_EQ(last_out(), R"({"zuna":1,"type":"error","data":{"code":"invalid","ref":null}})");
+  EXPECT_LT(r.tokens, 1);
+}
+
 TEST_F(PageTest, NothingIsServedUnlessJoinedAndNotDismissed) {
   auto& r = session();
   r.joined = false;

@@ -6,6 +6,7 @@
 
 #include <sndfile.h>
 
+#include <limits>
 #include <thread>
 
 namespace zuna::test {
@@ -31,6 +32,26 @@ TEST_F(SoundsTest, EverySnapshotStartsAFreshEstimate) {
   feed("{'t':'welcome','now':" + std::to_string(t2 + 7'000) + "}");
   EXPECT_EQ(store->radio->offset_ms(), 7'000 + 40);
   EXPECT_EQ(store->server_now_ms(), clock->wall_ms() + 7'040);
+}
+
+// The server's clock may read anything: the estimate and the server time made from it stop at
+// the ends of the type rather than wrap.
+TEST_F(SoundsTest, AServerClockAtEitherEndSaturates) {
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max(), kMin = std::numeric_limits<int64_t>::min();
+  build_ready();
+  auto welcome = [&](int64_t server) {
+    store->account.session_state = account::SessionState::identity_only;
+    store->send_hello();
+    clock->advance(20ms);
+    feed("{'t':'welcome','now':" + std::to_string(server) + "}");
+  };
+  welcome(kMax);
+  EXPECT_EQ(store->server_now_ms(), kMax);
+  welcome(kMax - 1);  // an offset that fits, with a sum that does not
+  EXPECT_EQ(store->server_now_ms(), kMax);
+  welcome(kMin);
+  EXPECT_EQ(store->radio->offset_ms(), kMin);
+  EXPECT_EQ(store->server_now_ms(), kMin + clock->wall_ms());
 }
 
 TEST_F(SoundsTest, TheEchoOfMyRadioChangeSetsTheClockUntilASnapshotHas) {

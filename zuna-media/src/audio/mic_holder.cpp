@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "zuna-video/src/linux_audio/mic_streams.hpp"
+
 namespace zuna::audio {
 
 namespace {
@@ -119,7 +121,8 @@ std::optional<std::string> other_mic_holder(std::string_view device, pid_t self,
         if (tgid == self) continue;
         std::string comm(trim(read_text(proc / std::to_string(tgid) / "comm").value_or("")));
         if (sound_server(comm)) continue;
-        return comm;
+        // A process names itself (prctl): the name is shown as any holder's name is.
+        return video::holder_name(comm);
       }
     }
   }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "zuna-video/src/linux_audio/pw_init.hpp"
@@ -44,6 +45,13 @@ const std::string* node_or_client(const PwGlobals& globals, const PwGlobal& node
   return nullptr;
 }
 
+// The process behind a node as the daemon saw it on the client's socket: a program writes its
+// own "application.process.id" (on the node or the client) as it likes, but not this one.
+const std::string* daemon_pid(const PwGlobals& globals, const PwGlobal& node) {
+  const PwGlobal* c = global_of(globals, id_prop(node.props, "client.id"), kClient);
+  return c ? prop(c->props, "pipewire.sec.pid") : nullptr;
+}
+
 bool is_source(const PwGlobal& g) {
   const std::string* cls = prop(g.props, "media.class");
   return g.type == kNode && cls && cls->starts_with("Audio/Source");
@@ -55,10 +63,35 @@ bool is_capture_stream(const PwGlobal& g) {
   return g.type == kNode && cls && *cls == "Stream/Input/Audio" && !(monitor && *monitor == "true");
 }
 
+// The name is the program's own words: shown as `holder_name` makes any holder's name.
 std::string program_name(const PwGlobals& globals, const PwGlobal& node) {
   for (const char* key : {"application.name", "application.process.binary"})
-    if (const std::string* v = node_or_client(globals, node, key); v && !v->empty()) return *v;
+    if (const std::string* v = node_or_client(globals, node, key); v && !v->empty()) return holder_name(*v);
   return {};
+}
+
+// The code point at `s[i]` and its length; none for a byte that starts no well-formed sequence.
+std::optional<std::pair<uint32_t, size_t>> code_point_at(std::string_view s, size_t i) {
+  const auto c = static_cast<unsigned char>(s[i]);
+  if (c < 0x80) return std::pair{uint32_t(c), size_t(1)};
+  const size_t n = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+  if (n == 0 || i + n > s.size()) return std::nullopt;
+  uint32_t cp = c & (0x7F >> n);
+  for (size_t k = 1; k < n; ++k) {
+    const auto b = static_cast<unsigned char>(s[i + k]);
+    if ((b & 0xC0) != 0x80) return std::nullopt;
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  static constexpr uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
+  return std::pair{cp, n};
+}
+
+// Control characters (C0, DEL, C1) and the marks that turn the direction of the text around
+// them: in a notice they would move or hide the words beside the name.
+bool hidden_in_a_notice(uint32_t cp) {
+  return cp < 0x20 || (cp >= 0x7F && cp < 0xA0) || cp == 0x061C || cp == 0x200E || cp == 0x200F ||
+         (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
 }
 
 std::string pw_error(const char* what, int err) { return std::string(what) + ": " + std::strerror(err); }
@@ -75,6 +108,24 @@ bool daemon_socket_exists() {
 
 }  // namespace
 
+std::string holder_name(std::string_view raw) {
+  std::string out;
+  for (size_t i = 0; i < raw.size();) {
+    const auto at = code_point_at(raw, i);
+    if (!at) {
+      ++i;  // a stray byte is dropped
+      continue;
+    }
+    const auto [cp, n] = *at;
+    if (!hidden_in_a_notice(cp)) {
+      if (out.size() + n > kHolderNameMax) break;
+      out.append(raw.substr(i, n));
+    }
+    i += n;
+  }
+  return out;
+}
+
 std::optional<std::string> other_capture_program(const PwGlobals& globals, const std::string& own_pid) {
   // The source each capture stream is linked from.
   std::map<uint32_t, std::set<uint32_t>> sources_of;
@@ -85,7 +136,7 @@ std::optional<std::string> other_capture_program(const PwGlobals& globals, const
     if (from && in && is_source(*from)) sources_of[*in].insert(*out);
   }
   auto own = [&](const PwGlobal& node) {
-    const std::string* pid = node_or_client(globals, node, "application.process.id");
+    const std::string* pid = daemon_pid(globals, node);
     return pid && *pid == own_pid;
   };
   std::set<uint32_t> ours;

@@ -9,7 +9,9 @@
 // capture stream of another process linked from any source counts, as the card files count every
 // card for a server's plug. Streams that read a sink's monitor are never counted, nor are peak
 // meters ("stream.monitor"). A node's global carries the id of the client that made it; the
-// client's global carries the process id (and the program's name where the node has none).
+// client's global carries the process id the daemon read off its socket ("pipewire.sec.pid"),
+// which alone tells ours from theirs: the "application.*" words of a node or client are the
+// program's own, and only name it (where the node has none, the client's).
 //
 // `MicStreamWatch` keeps the globals of a live connection and runs no loop of its own: the
 // caller takes in what the daemon sent at each `update`. PipeWire's context still starts one
@@ -24,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "zuna-video/src/linux_audio/link_rules.hpp"
 
@@ -35,8 +38,17 @@ struct PwGlobal {
 };
 using PwGlobals = std::map<uint32_t, PwGlobal>;
 
-// The name of the first other program (by node id) recording from our source; empty when it
-// carries no name, none when there is no such program. `own_pid` is our process id as decimal text.
+// The longest holder name shown, in bytes: the kernel's name of a process, which names the
+// holders found in the sound card's files, is cut there too.
+inline constexpr size_t kHolderNameMax = 15;
+
+// A program's own name as a notice may show it: control characters, direction marks and
+// overrides and broken UTF-8 removed, then cut to `kHolderNameMax` bytes at a character's end.
+std::string holder_name(std::string_view raw);
+
+// The name of the first other program (by node id) recording from our source, as
+// `holder_name` gives it; empty when it carries no name, none when there is no such program.
+// `own_pid` is our process id as decimal text.
 std::optional<std::string> other_capture_program(const PwGlobals& globals, const std::string& own_pid);
 
 class MicStreamWatch {
