@@ -1,0 +1,114 @@
+// Small things a user meets in the running program (the set-up `main` runs, the demo session on
+// the loopback backend): tooltips that follow their element, the sidebar event card's countdown,
+// the age prompt's button, the visibility cards, the member rows' owner tag and the community
+// menu's icons. Found by element ids, clicked through the real shell.
+#include <gtest/gtest.h>
+
+#include <QTextLayout>
+
+#include "zuna-app/src/ui/chips.hpp"
+#include "zuna-app/src/ui/palette.hpp"
+#include "zuna-app/tests/program_fixture.hpp"
+#include "zuna-core/src/texts/tables.hpp"
+
+namespace zuna {
+namespace {
+
+using namespace std::chrono_literals;
+
+// In the demo session Luana owns c-…1 and is a plain member of c-…4.
+constexpr const char* kOwned = "c-0000000001";
+constexpr const char* kMember = "c-0000000004";
+
+class ProgramDetails : public test::ProgramFixture {
+ protected:
+  void go(Place p) {
+    update([&](Store& s) { s.place = std::move(p); });
+    advance(600ms);
+  }
+  void enter(const std::string& community) {
+    update([&](Store& s) { s.enter_community(community); });
+    advance(1200ms);
+  }
+  std::vector<const gui::ImagePrim*> images_in(gui::Bounds b) {
+    win().draw_if_needed();
+    std::vector<const gui::ImagePrim*> out;
+    for (const auto& p : main->scene().primitives())
+      if (const auto* i = std::get_if<gui::ImagePrim>(&p); i && b.contains(i->bounds.origin) &&
+                                                            b.contains({i->bounds.right(), i->bounds.bottom()}))
+        out.push_back(i);
+    return out;
+  }
+  const gui::TextPrim* text_starting(std::string_view start, std::optional<gui::Bounds> inside = std::nullopt) {
+    win().draw_if_needed();
+    for (const auto& p : main->scene().primitives()) {
+      const auto* t = std::get_if<gui::TextPrim>(&p);
+      if (!t || !t->text || !t->text->layout || (inside && !inside->contains(t->bounds.center()))) continue;
+      if (t->text->layout->text().toStdString().starts_with(start)) return t;
+    }
+    return nullptr;
+  }
+  // The colour of an icon's most opaque pixel.
+  static gui::Rgba tint_of(const QImage& img) {
+    gui::Rgba best{};
+    int alpha = -1;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x)
+        if (const QColor c = QColor::fromRgba(img.pixel(x, y)); c.alpha() > alpha) {
+          alpha = c.alpha();
+          best = {uint8_t(c.red()), uint8_t(c.green()), uint8_t(c.blue()), 255};
+        }
+    return best;
+  }
+  static bool near(gui::Rgba a, gui::Rgba b) {
+    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) <= 6;
+  }
+};
+
+// A click on the deafen button changes its tip's words in the same moment, under the pointer.
+TEST_F(ProgramDetails, TheDeafenTipFollowsTheClickAtOnce) {
+  std::string room, community;
+  join_fullest_room(room, community);
+  go(place::Dm{});
+  ASSERT_TRUE(shows("dock-deaf"));
+  const auto& t = texts::MainTexts::for_language(false);
+  win().move_to("dock-deaf");
+  advance(700ms);
+  ASSERT_TRUE(main->tooltip_visible());
+  EXPECT_EQ(ui::last_tooltip(), std::string(t.deafen));
+  win().click("dock-deaf");
+  advance(100ms);
+  ASSERT_TRUE(store().voice_session && store().voice_session->deafened);
+  EXPECT_TRUE(main->tooltip_visible());
+  EXPECT_EQ(ui::last_tooltip(), std::string(t.undeafen));
+  EXPECT_TRUE(shows_text(t.undeafen));
+  win().click("dock-deaf");
+  advance(100ms);
+  EXPECT_EQ(ui::last_tooltip(), std::string(t.deafen));
+}
+
+// row's button, now under the still pointer, shows its tip once the pointer moves.
+TEST_F(ProgramDetails, AnAcceptedRequestTakesItsTipAlong) {
+  go(place::Dm{});
+  ASSERT_TRUE(shows("fi-ok-u-046") && shows("fi-ok-u-047"));
+  const bool first46 = win().bounds_of("fi-ok-u-046").origin.y < win().bounds_of("fi-ok-u-047").origin.y;
+  const std::string first = first46 ? "fi-ok-u-046" : "fi-ok-u-047", next = first46 ? "fi-ok-u-047" : "fi-ok-u-046";
+  const gui::Point at = win().center_of(first);
+  win().move_to(at);
+  advance(700ms);
+  ASSERT_TRUE(main->tooltip_visible());
+  EXPECT_EQ(ui::last_tooltip(), std::string(texts::AccountTexts::for_language(false).accept));
+  win().click(at);
+  ASSERT_TRUE(wait_until([&] { return !shows(first); })) << "the request was never accepted";
+  advance(100ms);
+  ASSERT_TRUE(shows(next) && win().bounds_of(next).contains(at)) << "the next request moved elsewhere";
+  EXPECT_FALSE(main->tooltip_visible());
+  advance(1000ms);
+  EXPECT_FALSE(main->tooltip_visible()) << "a tip came up over the next row under the still pointer";
+  win().move_to(gui::Point{at.x + 2, at.y});
+  advance(700ms);
+  EXPECT_TRUE(main->tooltip_visible());
+}
+
+}  // namespace
+}  // namespace zuna
