@@ -110,5 +110,33 @@ TEST_F(ProgramDetails, AnAcceptedRequestTakesItsTipAlong) {
   EXPECT_TRUE(main->tooltip_visible());
 }
 
+// between a number and its unit.
+TEST_F(ProgramDetails, TheEventCardKeepsEachUnitWithItsNumber) {
+  enter(kOwned);
+  update([](Store& s) {
+    store::EventInfo e;
+    e.id = "ev-soon";
+    e.community = kOwned;
+    e.title = "Papo de quinta";
+    e.start_at = s.server_now_ms() + (63 * 60 + 20) * 1000;
+    e.ends_at = e.start_at + 3'600'000;
+    e.duration = 60;
+    e.me = true;  // as for an event the user just made: the pill reads "Vou" with its check
+    s.known_events[e.id] = e;
+  });
+  advance(400ms);
+  ASSERT_TRUE(shows("ev-ev-soon"));
+  const gui::TextPrim* label = text_starting("Começa em", win().bounds_of("ev-ev-soon"));
+  ASSERT_TRUE(label);
+  const QTextLayout& layout = *label->text->layout;
+  ASSERT_GE(layout.lineCount(), 2) << "the countdown fits one line: the card shows no wrap to check "
+                                   << label->bounds.size.width << " in " << win().bounds_of("ev-ev-soon").size.width;
+  for (int i = 0; i < layout.lineCount(); ++i) {
+    const QTextLine line = layout.lineAt(i);
+    const QString part = layout.text().mid(line.textStart(), line.textLength()).trimmed();
+    EXPECT_FALSE(part.startsWith("min") || part.startsWith("h")) << "line " << i << ": " << part.toStdString();
+  }
+}
+
 }  // namespace
 }  // namespace zuna
