@@ -138,5 +138,24 @@ TEST_F(ProgramDetails, TheEventCardKeepsEachUnitWithItsNumber) {
   }
 }
 
+// "Verificar agora" carries its shield before the words.
+TEST_F(ProgramDetails, VerifyNowHasItsIconBeforeTheLabel) {
+  update([](Store& s) {
+    if (!s.account.account) s.account.account = records::Account{};
+    s.account.account->verify.state = "requested";
+    s.account.verify_prompt_requested = true;
+  });
+  advance(600ms);
+  ASSERT_TRUE(shows("vd-now"));
+  const gui::Bounds button = win().bounds_of("vd-now");
+  const auto icons = images_in(button);
+  const gui::TextPrim* label = text_starting("Verificar agora", button);
+  ASSERT_EQ(icons.size(), 1u);
+  ASSERT_TRUE(label);
+  EXPECT_FLOAT_EQ(icons[0]->bounds.size.width, 16);
+  EXPECT_LT(icons[0]->bounds.right(), label->bounds.left());
+  EXPECT_TRUE(near(tint_of(*icons[0]->image), gui::rgb(0x0B1400).to_rgba()));
+}
+
 }  // namespace
 }  // namespace zuna
