@@ -157,5 +157,31 @@ TEST_F(ProgramDetails, VerifyNowHasItsIconBeforeTheLabel) {
   EXPECT_TRUE(near(tint_of(*icons[0]->image), gui::rgb(0x0B1400).to_rgba()));
 }
 
+// The visibility card already selected still takes a click and sends its patch again.
+TEST_F(ProgramDetails, TheSelectedVisibilityCardSendsItsPatchAgain) {
+  enter(kOwned);
+  win().click("banner-text");
+  advance(300ms);
+  win().click("bn-manage");
+  advance(600ms);
+  win().click("cs-lock");
+  advance(600ms);
+  const bool is_public = store().community(kOwned)->is_public;
+  const std::string card = is_public ? "cs-pub" : "cs-priv";
+  const std::string patch = std::string(R"("patch":{"public":)") + (is_public ? "true" : "false") + "}";
+  ASSERT_TRUE(shows(card));
+  auto sent = [&] {
+    size_t n = 0;
+    for (const auto& f : server->frames()) n += f.find(R"("t":"community:update")") != std::string::npos && f.find(patch) != std::string::npos;
+    return n;
+  };
+  for (size_t k = 1; k <= 2; ++k) {
+    win().click(card);
+    EXPECT_TRUE(wait_until([&] { return sent() == k; })) << "click " << k << ": " << sent() << " sent";
+    advance(100ms);
+    EXPECT_EQ(store().community(kOwned)->is_public, is_public);
+  }
+}
+
 }  // namespace
 }  // namespace zuna
