@@ -183,5 +183,28 @@ TEST_F(ProgramDetails, TheSelectedVisibilityCardSendsItsPatchAgain) {
   }
 }
 
+// that admin's row no second owner tag.
+TEST_F(ProgramDetails, TheOwnerTagFollowsTheRowsRole) {
+  const auto& t = texts::MainTexts::for_language(false);
+  update([](Store& s) { s.prefs.show_members = true; });
+  // Another community's member list asks for a page; the session's answer carries every roster.
+  enter(kMember);
+  ASSERT_TRUE(wait_until([&] { return store().rosters.contains(kOwned) && !store().rosters.at(kOwned).rows.empty(); }));
+  go(place::Home{});
+  std::string admin;
+  for (const auto& [index, row] : store().rosters.at(kOwned).rows)
+    if (row.role == "admin" && admin.empty()) admin = row.id;
+  ASSERT_FALSE(admin.empty()) << "the demo's owned community has no admin";
+  update([&](Store& s) {
+    for (auto& c : s.communities)
+      if (c.id == kOwned) c.owner = admin;
+  });
+  enter(kOwned);
+  ASSERT_TRUE(shows("m-u-demo") && shows("m-" + admin));
+  EXPECT_TRUE(text_starting(std::string(t.owner), win().bounds_of("m-u-demo")));
+  EXPECT_FALSE(text_starting(std::string(t.owner), win().bounds_of("m-" + admin)));
+  EXPECT_TRUE(text_starting("Admin", win().bounds_of("m-" + admin)));
+}
+
 }  // namespace
 }  // namespace zuna
