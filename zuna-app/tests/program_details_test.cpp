@@ -87,6 +87,7 @@ TEST_F(ProgramDetails, TheDeafenTipFollowsTheClickAtOnce) {
   EXPECT_EQ(ui::last_tooltip(), std::string(t.deafen));
 }
 
+// "Aceitar" on the first of the demo's two requests: the row goes, and its tip with it; the next
 // row's button, now under the still pointer, shows its tip once the pointer moves.
 TEST_F(ProgramDetails, AnAcceptedRequestTakesItsTipAlong) {
   go(place::Dm{});
@@ -110,6 +111,7 @@ TEST_F(ProgramDetails, AnAcceptedRequestTakesItsTipAlong) {
   EXPECT_TRUE(main->tooltip_visible());
 }
 
+// The sidebar card of an event 1 h 3 min away wraps its countdown between its parts, never
 // between a number and its unit.
 TEST_F(ProgramDetails, TheEventCardKeepsEachUnitWithItsNumber) {
   enter(kOwned);
@@ -183,6 +185,7 @@ TEST_F(ProgramDetails, TheSelectedVisibilityCardSendsItsPatchAgain) {
   }
 }
 
+// The owner tag follows the row's role: the community record naming an admin its owner gives
 // that admin's row no second owner tag.
 TEST_F(ProgramDetails, TheOwnerTagFollowsTheRowsRole) {
   const auto& t = texts::MainTexts::for_language(false);
@@ -204,6 +207,29 @@ TEST_F(ProgramDetails, TheOwnerTagFollowsTheRowsRole) {
   EXPECT_TRUE(text_starting(std::string(t.owner), win().bounds_of("m-u-demo")));
   EXPECT_FALSE(text_starting(std::string(t.owner), win().bounds_of("m-" + admin)));
   EXPECT_TRUE(text_starting("Admin", win().bounds_of("m-" + admin)));
+}
+
+// The community menu draws its rows' icons grey (#A8A6A0) under bright labels, and the danger
+// rows' icons in their red.
+TEST_F(ProgramDetails, TheCommunityMenuIconsAreGreyAndTheDangerOnesRed) {
+  enter(kMember);
+  win().click("banner-text");
+  advance(400ms);
+  ASSERT_TRUE(shows("bn-notify") && shows("bn-leave"));
+  struct Case {
+    const char* row;
+    gui::Rgba icon;
+  } cases[] = {{"bn-notify", ui::text_muted.to_rgba()}, {"bn-leave", gui::rgb(0xFC4F48).to_rgba()}};
+  for (const auto& c : cases) {
+    const auto icons = images_in(win().bounds_of(c.row));
+    ASSERT_EQ(icons.size(), 1u) << c.row;
+    const gui::Rgba got = tint_of(*icons[0]->image);
+    EXPECT_TRUE(near(got, c.icon)) << c.row << ": " << int(got.r) << "," << int(got.g) << "," << int(got.b);
+  }
+  const gui::TextPrim* label = text_starting(std::string(texts::MainTexts::for_language(false).notifications),
+                                             win().bounds_of("bn-notify"));
+  ASSERT_TRUE(label);
+  EXPECT_EQ(label->color.to_rgba(), ui::text_primary.to_rgba());
 }
 
 }  // namespace
