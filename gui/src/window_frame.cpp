@@ -224,6 +224,25 @@ void Window::build_frame() {
       next_frame_.resize(queued);
       build_tree(a, vp, false);
     }
+    // The tip follows its owner: built again from an owner built anew (a click changed what it
+    // says), dropped with an owner that went (the row it was over was removed).
+    if (tooltip_) {
+      const HitArea* from = nullptr;
+      for (const HitArea& h : hits_)
+        if (h.frame_id == tooltip_->owner && h.div && h.div->tooltip_builder()) {
+          from = &h;
+          break;
+        }
+      Pacing& pace = pacing(this);
+      if (!from) {
+        tooltip_.reset();
+        tooltip_timer_.cancel();
+        pace.tip_owner_div = nullptr;
+      } else if (from->div != pace.tip_owner_div) {
+        if (pace.tip_owner_div) tooltip_->view = from->div->tooltip_builder()(*this, a);
+        pace.tip_owner_div = from->div;
+      }
+    }
     // The tooltip: laid out on its own, placed by the pointer inside the window, no hit areas.
     tooltip_tree_ = {};
     std::optional<Point> tip_at;

@@ -308,39 +308,58 @@ void Window::dispatch_external_drag(const ExternalDragEvent& e) {
 }
 
 void Window::update_tooltip_owner() {
+  detail::Pacing& pace = detail::pacing(this);
+  const bool moved = std::exchange(pace.tip_pointer_moved, false);
   uint64_t owner = 0;
   for (size_t i : hit_test(mouse_))
     if (hits_[i].div && hits_[i].div->tooltip_builder()) {
       owner = hits_[i].frame_id;
       break;
     }
-  if (owner == tooltip_owner_) return;
+  auto arm = [this, owner, &pace] {
+    pace.tip_waits_for_move = false;
+    tooltip_timer_ = app_.after(tooltip_delay_, [this, owner](App& a) {
+      if (tooltip_owner_ != owner) return;
+      // Only an owner still under the pointer, not one a layer drawn since lies over.
+      for (size_t i : hit_test(mouse_))
+        if (const HitArea& h = hits_[i]; h.frame_id == owner && h.div && h.div->tooltip_builder()) {
+          tooltip_ = TooltipState{owner, h.div->tooltip_builder()(*this, a), mouse_};
+          detail::pacing(this).tip_owner_div = nullptr;
+          refresh();
+          return;
+        }
+    });
+  };
+  if (owner == tooltip_owner_) {
+    if (owner && moved && pace.tip_waits_for_move) arm();
+    return;
+  }
   tooltip_owner_ = owner;
   tooltip_timer_.cancel();
+  pace.tip_waits_for_move = false;
   if (tooltip_) {
     tooltip_.reset();
     refresh();
   }
   if (!owner) return;
-  tooltip_timer_ = app_.after(tooltip_delay_, [this, owner](App& a) {
-    if (tooltip_owner_ != owner) return;
-    // Only an owner still under the pointer, not one a layer drawn since lies over.
-    for (size_t i : hit_test(mouse_))
-      if (const HitArea& h = hits_[i]; h.frame_id == owner && h.div && h.div->tooltip_builder()) {
-        tooltip_ = TooltipState{owner, h.div->tooltip_builder()(*this, a), mouse_};
-        refresh();
-        return;
-      }
-  });
+  // An element that came under a still pointer, as the row below takes a removed row's place,
+  // gets its tip once the pointer moves: shown at once, it read as the removed row's.
+  if (!moved) {
+    pace.tip_waits_for_move = true;
+    return;
+  }
+  arm();
 }
 
 void Window::dispatch_mouse_move(const MouseMoveEvent& e) {
-  if (e.position != mouse_ || !mouse_inside_) end_wheel_hold(this);
+  const bool moved = e.position != mouse_ || !mouse_inside_;
+  if (moved) end_wheel_hold(this);
   mouse_ = e.position;
   mouse_inside_ = true;
   std::unordered_set<uint64_t> before = hovered_;
   auto groups_before = hovered_groups_;
   update_hover(true);
+  detail::pacing(this).tip_pointer_moved = moved;
   update_tooltip_owner();
   if (drag_candidate_ && pressed_button_ == MouseButton::Left && !drag_ &&
       (std::abs(e.position.x - press_position_.x) > kDragThreshold ||
@@ -382,6 +401,7 @@ void Window::dispatch_mouse_move(const MouseMoveEvent& e) {
 void Window::dispatch_mouse_exit() {
   end_wheel_hold(this);
   mouse_inside_ = false;
+  detail::pacing(this).tip_pointer_moved = true;
   update_tooltip_owner();
   std::unordered_set<uint64_t> before = hovered_;
   update_hover(true);

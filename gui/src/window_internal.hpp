@@ -39,6 +39,13 @@ struct Pacing {
   // callers change what the root shows without a notify (tests, a screenshot).
   bool render_root = false;
   FrameHooks hooks;  // frame_hooks.hpp
+  // The tooltip's owner element as the frame that showed the tip last built it (null until a
+  // frame after the tip was built): an owner built anew may carry other words.
+  const void* tip_owner_div = nullptr;
+  // An owner that came under a still pointer (the row beneath one that went) whose tip waits
+  // for the pointer to move, and whether the owner is being looked for on a pointer move.
+  bool tip_waits_for_move = false;
+  bool tip_pointer_moved = false;
 };
 
 // Per shown raster window: whether its frames are drawn straight into the backing store's

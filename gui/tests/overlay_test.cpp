@@ -88,6 +88,81 @@ TEST(Tooltip, AppearsAfterTheDelayAndGoesWithThePointer) {
   EXPECT_FALSE(w.window().tooltip_visible());
 }
 
+// The tip follows its owner: a click that changes what the owner says changes the tip in the
+// frame that draws the owner anew.
+TEST(Tooltip, FollowsTheWordsOfItsOwnerBuiltAnew) {
+  TestApp t;
+  bool on = false;
+  std::vector<std::string> built;
+  Entity<test::Probe> probe;
+  auto w = test::open_probe(
+      t, {300, 200},
+      [&](Window&, Context<test::Probe>&) {
+        const std::string words = on ? "Ligar áudio" : "Desligar áudio";
+        return div().size_full().child(div().id("tile").size(60).tooltip([&, words](Window&, App& app) {
+          built.push_back(words);
+          return AnyView(app.new_entity<Tip>(Tip{words}));
+        }));
+      },
+      &probe);
+  w.move_to("tile");
+  t.advance(std::chrono::milliseconds(550));
+  ASSERT_TRUE(w.window().tooltip_visible());
+  EXPECT_EQ(built, (std::vector<std::string>{"Desligar áudio"}));
+  probe.update(t.app(), [&](test::Probe&, Context<test::Probe>& cx) {
+    on = true;
+    cx.notify();
+  });
+  w.draw_if_needed();
+  EXPECT_TRUE(w.window().tooltip_visible());
+  EXPECT_EQ(built, (std::vector<std::string>{"Desligar áudio", "Ligar áudio"}));
+  EXPECT_TRUE(w.bounds("tip"));
+  t.advance(std::chrono::milliseconds(200));
+  EXPECT_EQ(built.size(), 2u);  // built once for the change, not for each frame after it
+}
+
+// A tip goes with the element it belongs to; the element that slides under the still pointer
+// shows its own tip only once the pointer moves.
+TEST(Tooltip, GoesWithARemovedOwnerAndTheNextWaitsForAMove) {
+  TestApp t;
+  int rows = 2;
+  std::vector<std::string> built;
+  Entity<test::Probe> probe;
+  auto w = test::open_probe(
+      t, {300, 200},
+      [&](Window&, Context<test::Probe>&) {
+        auto col = div().size_full().flex_col();
+        for (int i = 2 - rows; i < 2; ++i) {
+          const std::string id = "ok-" + std::to_string(i);
+          col.child(div().id(id).size(40).tooltip([&, id](Window&, App& app) {
+            built.push_back(id);
+            return AnyView(app.new_entity<Tip>(Tip{"Aceitar"}));
+          }));
+        }
+        return col;
+      },
+      &probe);
+  const Point at = w.center_of("ok-0");
+  w.move_to(at);
+  t.advance(std::chrono::milliseconds(550));
+  ASSERT_TRUE(w.window().tooltip_visible());
+  probe.update(t.app(), [&](test::Probe&, Context<test::Probe>& cx) {
+    rows = 1;
+    cx.notify();
+  });
+  w.draw_if_needed();
+  ASSERT_TRUE(w.bounds_of("ok-1").contains(at));
+  EXPECT_FALSE(w.window().tooltip_visible());
+  EXPECT_FALSE(w.bounds("tip"));
+  t.advance(std::chrono::seconds(1));
+  EXPECT_FALSE(w.window().tooltip_visible());
+  EXPECT_EQ(built, (std::vector<std::string>{"ok-0"}));
+  w.move_to(Point{at.x + 2, at.y});
+  t.advance(std::chrono::milliseconds(550));
+  EXPECT_TRUE(w.window().tooltip_visible());
+  EXPECT_EQ(built, (std::vector<std::string>{"ok-0", "ok-1"}));
+}
+
 }  // namespace
 }  // namespace gui
 

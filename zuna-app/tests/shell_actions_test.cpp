@@ -673,19 +673,18 @@ TEST_F(ShellActions, RoleChipColours) {
   });
   using community::RoleChip;
   struct Case {
-    std::string_view community, user, role;
+    std::string_view community, role;
     std::optional<RoleChip> want;
   } cases[] = {
-      {"c1", "dona", "admin", RoleChip{"Dono", 0xDBFF5A, true}},
-      {"c2", "u1", "owner", RoleChip{"Dono", 0xDBFF5A, true}},
-      {"c1", "u1", "admin", RoleChip{"Admin", 0xFF8B6B}},
-      {"c2", "u1", "admin", RoleChip{"Admin", 0xDBFF5A}},
-      {"c9", "u1", "admin", RoleChip{"Admin", 0xDBFF5A}},
-      {"c1", "u1", "mod", RoleChip{"Moderador", 0xA8A6A0}},
-      {"c1", "u1", "member", std::nullopt},
+      {"c2", "owner", RoleChip{"Dono", 0xDBFF5A, true}},
+      {"c1", "admin", RoleChip{"Admin", 0xFF8B6B}},
+      {"c2", "admin", RoleChip{"Admin", 0xDBFF5A}},
+      {"c9", "admin", RoleChip{"Admin", 0xDBFF5A}},
+      {"c1", "mod", RoleChip{"Moderador", 0xA8A6A0}},
+      {"c1", "member", std::nullopt},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(community::member_role_chip(store(), c.community, c.user, c.role), c.want) << c.user << c.role;
+    EXPECT_EQ(community::member_role_chip(store(), c.community, c.role), c.want) << c.community << " " << c.role;
 }
 
 TEST(MembersWindow, FiftyEachSide) {

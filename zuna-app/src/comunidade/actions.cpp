@@ -131,11 +131,12 @@ void sidebar_hover_listener(Shell&, gui::Context<Shell>& cx, bool hovered) {
 
 namespace zuna::community {
 
-std::optional<RoleChip> member_role_chip(const Store& store, std::string_view community,
-                                         std::string_view user, std::string_view role) {
+std::optional<RoleChip> member_role_chip(const Store& store, std::string_view community, std::string_view role) {
   const store::Community* c = store.community(community);
   const bool en = store.english;
-  if (role == "owner" || (c && !c->owner.empty() && c->owner == user))
+  // The row's role decides, not the community record's owner field: the two disagree for a
+  // while after a transfer, and a row then read as a second owner.
+  if (role == "owner")
     return RoleChip{std::string(texts::MainTexts::for_language(en).owner), comunidade::kLime, true};
   if (role == "admin") return RoleChip{"Admin", c ? store::accent_color(c->accent) : comunidade::kLime};
   if (role == "mod") return RoleChip{en ? "Moderator" : "Moderador", comunidade::kModGrey};

@@ -76,7 +76,7 @@ std::optional<std::string> welcome_target(const store::Community& community);
 
 namespace zuna::community {
 
-// The chip colour (24-bit RGB) and label of a member's role; none for plain members. The
+// The chip colour (24-bit RGB) and label of a member row's role; none for plain members. The
 // owner's chip leads the name's badges, the others follow them.
 struct RoleChip {
   std::string label;
@@ -84,8 +84,7 @@ struct RoleChip {
   bool owner = false;
   bool operator==(const RoleChip&) const = default;
 };
-std::optional<RoleChip> member_role_chip(const Store& store, std::string_view community,
-                                         std::string_view user, std::string_view role);
+std::optional<RoleChip> member_role_chip(const Store& store, std::string_view community, std::string_view role);
 gui::Div role_chip(std::string label, uint32_t rgb);
 
 // The rows first..last the member list shows: asks, after the current update, for the pages of

@@ -323,13 +323,14 @@ gui::AnyElement input_view(const Input& in) { return gui::AnyElement(gui::view(i
 
 gui::Div choice_card(Body& b, std::string id, bool selected, std::string title, std::string desc, std::string_view icon,
                      bool disabled, bool value) {
-  auto card = gui::div().id(std::move(id)).flex_1().min_w(gui::px(0)).p(gui::px(16)).rounded(16).border_1().flex_col();
+  // A selected card is not disabled: a click on it sends its patch again.
+  auto card = gui::div().id(std::move(id)).flex_1().min_w(gui::px(0)).p(gui::px(16)).rounded(16).border_1().flex_col()
+                  .cursor_pointer()
+                  .on_click(on_shell(b.weak, [value, disabled](Shell& s, gui::Window&, Cx& cx) { set_visibility(s, cx, value, disabled); }));
   if (selected) {
     card.bg(ui::lime.alpha(0.06f)).border_color(ui::lime.alpha(0.55f));
   } else {
-    card.bg(kField).border_color(ui::white_a(0.10f)).cursor_pointer()
-        .hover([](gui::StyleEdit& e) { e.bg(ui::packed_rgb(0x20201e)); })
-        .on_click(on_shell(b.weak, [value, disabled](Shell& s, gui::Window&, Cx& cx) { set_visibility(s, cx, value, disabled); }));
+    card.bg(kField).border_color(ui::white_a(0.10f)).hover([](gui::StyleEdit& e) { e.bg(ui::packed_rgb(0x20201e)); });
   }
   card.child(gui::div().flex_row().items_center().gap(gui::px(8)).mb(gui::px(6))
                  .child(ui::icon(icon, selected ? ui::lime : ui::text_muted, 16))

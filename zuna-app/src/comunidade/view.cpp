@@ -220,7 +220,7 @@ gui::AnyElement member_row(const Store& s, const store::Community& c, uint64_t i
   auto name = gui::div().text_size(13.5f).font_weight(500).truncate().text_color(ui::text_primary).child(card.name);
   if (auto colour = c.member_color(m.id)) name.text_color(ui::packed_rgb(*colour));
   auto first_line = gui::div().flex_row().items_center().gap(gui::px(6)).min_w(gui::px(0)).child(std::move(name));
-  const std::optional<community::RoleChip> chip = community::member_role_chip(s, c.id, m.id, m.role);
+  const std::optional<community::RoleChip> chip = community::member_role_chip(s, c.id, m.role);
   if (chip && chip->owner) first_line.child(community::role_chip(chip->label, chip->rgb));
   if (const store::ProfileCard* prof = s.profile_of_cached(m.id)) {
     static constexpr std::string_view kBadges[] = {"early", "host", "founder", "regular"};

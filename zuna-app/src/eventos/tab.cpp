@@ -1,3 +1,5 @@
+#include <cctype>
+
 #include "gui/src/window.hpp"
 #include "zuna-app/src/store_timer.hpp"
 #include "zuna-core/src/store/events_clock.hpp"
@@ -27,6 +29,21 @@ const gui::Hsla kLive = gui::hsla(143.9f / 360.f, 0.934f, 0.478f);
 
 void open_event(Shell& sh, gui::Window& w, Cx& cx, const std::string& community, std::optional<std::string> event) {
   sh.open_modal(Modal::Event{community, std::move(event)}, w, cx);
+}
+
+// A number keeps the word after it on its line ("1 h 3 min" breaks only between "h" and "3"):
+// the card's narrow column wrapped a lone "min" onto a line of its own.
+std::string numbers_keep_their_units(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + 4);
+  for (size_t i = 0; i < text.size(); ++i) {
+    const bool between = text[i] == ' ' && i > 0 && i + 1 < text.size() &&
+                         std::isdigit(static_cast<unsigned char>(text[i - 1])) &&
+                         std::isalpha(static_cast<unsigned char>(text[i + 1]));
+    if (between) out += "\xc2\xa0";  // no-break space
+    else out += text[i];
+  }
+  return out;
 }
 
 }  // namespace
@@ -87,7 +104,7 @@ std::optional<gui::AnyElement> CommunityEventsTab(Shell& shell, const std::strin
   for (size_t i = 0; i < upcoming.size() && i < 3; ++i) {
     const store::EventInfo& e = upcoming[i];
     const bool live = e.start_at <= now && now < e.ends_at;
-    const std::string label = texts::event_status(e.start_at, e.ends_at, now, lang);
+    const std::string label = numbers_keep_their_units(texts::event_status(e.start_at, e.ends_at, now, lang));
     if (store::note_event_shown(st, e.start_at, e.ends_at, now)) wake_store_timer(cx.app());
     auto line = gui::div().flex_row().items_center().gap(gui::px(5)).text_size(12);
     if (live) {

@@ -10,6 +10,7 @@
 #include "zuna-app/src/ui/close_button.hpp"
 #include "zuna-app/src/ui/chips.hpp"
 #include "zuna-app/src/ui/controls.hpp"
+#include "zuna-app/src/ui/icon_label_button.hpp"
 #include "zuna-app/src/ui/icon.hpp"
 #include "zuna-app/src/ui/motion.hpp"
 #include "zuna-app/src/ui/text.hpp"
@@ -157,8 +158,7 @@ std::optional<gui::AnyElement> verify_prompt(Shell& shell, gui::Context<Shell>& 
                   .line_height(19)
                   .child(std::string(text)));
   }
-  auto now_button = ui::button("vd-now", ui::ButtonKind::Primary, std::string(t.verify_now));
-  now_button.child(ui::icon("shield-check", kOnLime, 16));
+  auto now_button = ui::icon_label_button("vd-now", ui::ButtonKind::Primary, "shield-check", 16, std::string(t.verify_now));
   now_button.on_click([core](const gui::ClickEvent&, gui::Window&, gui::App& app) {
     with_store(core, app, [](Store& s) {
       if (s.account.verification_starting) return;

@@ -59,12 +59,13 @@ bool is_official(const store::Community& c) { return !c.hosted; }
 
 gui::Div menu_row(std::string id, std::optional<std::string_view> icon_name, std::string label, bool danger) {
   const gui::Hsla colour = danger ? kRed : kBright;
+  const gui::Hsla icon_colour = danger ? kRed : kNormal;
   // The menu hangs below the header with little room under it: a row keeps its height (it would
   // shrink to its text), and a long label takes a second line rather than being cut.
   auto row = gui::div().id(std::move(id)).w_full().flex_none().py(gui::px(9)).px(gui::px(10)).gap(gui::px(10)).flex_row()
                  .items_center().rounded(10).cursor_pointer().text_size(13.5f).text_color(colour)
                  .hover([](gui::StyleEdit& e) { e.bg(ui::packed_rgb(0x32322f)); });
-  if (icon_name) row.child(gui::div().flex_none().child(ui::icon(*icon_name, colour, 15)));
+  if (icon_name) row.child(gui::div().flex_none().child(ui::icon(*icon_name, icon_colour, 15)));
   return std::move(row).child(gui::div().flex_1().min_w(gui::px(0)).child(std::move(label)));
 }
 
