@@ -4,7 +4,7 @@ BUILD_DIR := build/$(PRESET)
 # Sanitizer builds: leaks that system libraries keep are not ours.
 export LSAN_OPTIONS ?= suppressions=$(CURDIR)/cmake/lsan.supp
 
-.PHONY: deps configure build test run demo fuzz clean build-times before-stop
+.PHONY: deps configure build test run demo fuzz fuzz-run clean build-times before-stop
 
 deps:
 	@bash scripts/deps
@@ -32,6 +32,12 @@ demo: configure
 fuzz: deps
 	cmake --preset fuzz
 	cmake --build build/fuzz --target zuna-fuzz -j $(JOBS)
+
+# Every fuzz target (or FUZZ_TARGETS) from its seeds, side by side, FUZZ_SECONDS each (600)
+# under its RSS limit; says which stopped (scripts/fuzz-run).
+FUZZ_SECONDS ?= 600
+fuzz-run: fuzz
+	bash scripts/fuzz-run -t $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 # Before a session stops: the sanitizer suite when C++ sources changed (scripts/before-stop).
 before-stop:

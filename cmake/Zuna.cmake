@@ -56,15 +56,22 @@ endfunction()
 # Sanitizers for the fuzz targets and for sources compiled into them alone.
 set(ZUNA_FUZZ_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
 
-# zuna_fuzz_target(NAME CORPUS dir SOURCES srcs... [LIBS deps...]): with clang a libFuzzer
-# program, with another compiler a program that runs the same entry point over the files (or
-# folders of files) named on its command line. Both run under the address and undefined-behaviour
-# sanitizers, and the test NAME-corpus replays the seed corpus through it, labelled fuzz.
+# zuna_fuzz_target(NAME CORPUS dir SOURCES srcs... [LIBS deps...] [RSS_LIMIT_MB n]): with clang
+# a libFuzzer program, with another compiler a program that runs the same entry point over the
+# files (or folders of files) named on its command line. Both run under the address and
+# undefined-behaviour sanitizers, and the test NAME-corpus replays the seed corpus through it,
+# labelled fuzz. Every run stops once the process holds more than RSS_LIMIT_MB (default 2048) of
+# memory, so an input whose cost grows faster than its size is found, not just slow:
+# `-rss_limit_mb` for libFuzzer and the replay program alike. `fuzz-targets/NAME` in the build
+# folder names the program, its limit and its seeds for `scripts/fuzz-run`.
 # `cmake --build <dir> --target zuna-fuzz` builds every target.
 function(zuna_fuzz_target name)
-  cmake_parse_arguments(A "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "CORPUS;RSS_LIMIT_MB" "SOURCES;LIBS" ${ARGN})
   if(NOT ZUNA_FUZZ)
     return()
+  endif()
+  if(NOT A_RSS_LIMIT_MB)
+    set(A_RSS_LIMIT_MB 2048)
   endif()
   set(flags ${ZUNA_FUZZ_FLAGS})
   if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
@@ -81,7 +88,9 @@ function(zuna_fuzz_target name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
   target_link_libraries(${name} PRIVATE ${A_LIBS})
   add_dependencies(zuna-fuzz ${name})
-  add_test(NAME ${name}-corpus COMMAND ${name} ${replay} ${A_CORPUS})
+  add_test(NAME ${name}-corpus COMMAND ${name} ${replay} -rss_limit_mb=${A_RSS_LIMIT_MB} ${A_CORPUS})
+  file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/fuzz-targets/${name}
+       CONTENT "$<TARGET_FILE:${name}>\n${A_RSS_LIMIT_MB}\n${A_CORPUS}\n")
   set_tests_properties(${name}-corpus PROPERTIES LABELS fuzz
       ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1")
 endfunction()

@@ -184,6 +184,7 @@ asio::awaitable<void> open_steps(std::shared_ptr<Ws> ws, std::shared_ptr<tcp::re
       co_return;
     }
   }
+  ws->read_message_max(kMessageMax);
   // Only the standard handshake headers: Beast would add its own user agent otherwise.
   ws->set_option(websocket::stream_base::decorator(
       [](websocket::request_type& req) { req.erase(beast::http::field::user_agent); }));

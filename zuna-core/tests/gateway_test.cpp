@@ -13,6 +13,7 @@
 #include "zuna-base/src/log.hpp"
 #include "zuna-base/src/runtime.hpp"
 #include "zuna-base/tests/hang_guard.hpp"
+#include "zuna-core/src/frame_parse.hpp"
 #include "zuna-core/src/gateway.hpp"
 
 namespace zuna {
@@ -196,6 +197,29 @@ TEST_F(GatewayTest, FramesFlowBothWaysInOrderAndBadJsonIsIgnored) {
   EXPECT_EQ(fake_->frames(), (std::vector<std::string>{R"({"t":"hello","k":"é"})", R"({"t":"one"})",
                                                        R"({"t":"two","n":[1,2]})"}));
   EXPECT_EQ(fake_->gateway_opened(), 1u);
+}
+
+// A frame as large as the protocol allows arrives; one a byte longer ends the connection as a
+// read error, and the link connects again after its back-off.
+TEST_F(GatewayTest, AMessagePastTheSizeBoundEndsTheConnection) {
+  serve();
+  start(fake_->gateway_url());
+  expect_opened();
+  // {"t":"big","p":"ppp..."} of exactly `size` bytes.
+  auto frame = [](size_t size) { return R"({"t":"big","p":")" + std::string(size - 18, 'p') + R"("})"; };
+  ASSERT_EQ(frame(gateway::kMessageMax).size(), gateway::kMessageMax);
+  fake_->send(frame(gateway::kMessageMax));
+  auto at_bound = next(30s);
+  ASSERT_TRUE(at_bound && at_bound->frame());
+  EXPECT_EQ(at_bound->frame()->at("p").as_string().size(), gateway::kMessageMax - 18);
+
+  fake_->send(frame(gateway::kMessageMax + 1));
+  expect_closed();
+  EXPECT_TRUE(logged("erro de leitura")) << logs();
+  auto again = clock_->wait_for_deadline([](Instant) { return true; }, 10s);
+  ASSERT_TRUE(again);
+  clock_->advance(*again - clock_->now());
+  expect_opened();
 }
 
 struct ServerEnd {

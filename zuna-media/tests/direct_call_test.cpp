@@ -156,8 +156,9 @@ TEST(DirectCallRules, ThePeersCandidatesAreCapped) {
 }
 
 // A peer's description past a few media lines, or a few SSRCs on one line, is refused whole:
-// the call falls back to the forwarding unit rather than keep receive streams for each.
-TEST(DirectCallRules, APeersDescriptionIsBoundedInLinesAndSsrcs) {
+// the call falls back to the forwarding unit rather than keep receive streams for each. One
+// past 64 KiB is refused before it is read.
+TEST(DirectCallRules, APeersDescriptionIsBoundedInSizeLinesAndSsrcs) {
   Calls c;
   auto offerer = c.make("call:ana|bia", "ana");
   offerer->handle_signal(signal("hello", "p1"));
@@ -186,6 +187,13 @@ TEST(DirectCallRules, APeersDescriptionIsBoundedInLinesAndSsrcs) {
     list.push_back({5000, "label", "again"});  // a second look at one SSRC is not another
     return sd;
   };
+  // Padded with a session-level line to `bytes` in all.
+  auto sized = [](rtc::SessionDescription sd, size_t bytes) {
+    const size_t written = sd.to_string().size() + std::string_view("a=x-pad:\r\n").size();
+    sd.other.push_back("x-pad:" + std::string(bytes - written, 'p'));
+    EXPECT_EQ(sd.to_string().size(), bytes);
+    return sd;
+  };
   struct Case {
     const char* what;
     rtc::SessionDescription sd;
@@ -197,6 +205,9 @@ TEST(DirectCallRules, APeersDescriptionIsBoundedInLinesAndSsrcs) {
       {"9 lines", lines(*offer, 9, true), false},
       {"8 SSRCs on a line", ssrcs(*offer, 8), true},
       {"9 SSRCs on a line", ssrcs(*offer, 9), false},
+      {"64 KiB", sized(*offer, direct::kMaxPeerDescriptionBytes), true},
+      {"a byte past 64 KiB", sized(*offer, direct::kMaxPeerDescriptionBytes + 1), false},
+      {"a megabyte", sized(*offer, 1 << 20), false},
   };
   std::optional<std::string> answer;
   for (const auto& k : offers) {
@@ -214,6 +225,8 @@ TEST(DirectCallRules, APeersDescriptionIsBoundedInLinesAndSsrcs) {
       {"8 SSRCs on a line", ssrcs(*parsed, 8), true},
       {"9 SSRCs on a line", ssrcs(*parsed, 9), false},
       {"9 lines", lines(*parsed, 9, false), false},
+      {"64 KiB", sized(*parsed, direct::kMaxPeerDescriptionBytes), true},
+      {"a megabyte", sized(*parsed, 1 << 20), false},
   };
   for (const auto& k : answers) {
     auto call = c.make("call:ana|bia", "ana");

@@ -1,3 +1,4 @@
+#include "zuna-media/src/direct/direct.hpp"
 #include "zuna-media/tests/rtc_harness.hpp"
 
 #include <gtest/gtest.h>
@@ -158,6 +159,59 @@ TEST(ConnectionSdp, AnswerNegotiatesCodecsSimulcastAndRejectsWhatItCannotCarry) 
   EXPECT_EQ(c->payload_type("1", "h264"), offer.media[1].first_payload_type("H264"));
   EXPECT_TRUE(c->media("2")->stopped);
   EXPECT_FALSE(c->payload_type("2", "VP8"));
+}
+
+// A peer's offer under the direct call's limits with many codecs, wildcard feedback and
+// session-level extensions: each codec negotiates the feedback it did before, and nothing a
+// line repeats is kept once per codec.
+TEST(ConnectionSdp, ManyCodecsAndSharedValuesNegotiateAsBefore) {
+  auto remote = std::move(*Connection::create());
+  ASSERT_TRUE(remote->add_media({MediaKind::audio, "0", Direction::sendrecv, {}, false}));
+  ASSERT_TRUE(remote->add_media({MediaKind::video, "1", Direction::sendrecv, {}, false}));
+  auto offer = *SessionDescription::parse(*remote->create_offer());
+  // The mid extension is given once for the whole description.
+  for (auto& m : offer.media)
+    std::erase_if(m.extmaps, [](const Extmap& e) { return e.uri == ext::mid; });
+  offer.session_extmaps = {{7, std::string(ext::mid), {}}, {8, "urn:x:unknown", {}}};
+  MediaSection& cam = offer.media[1];
+  cam.codecs.clear();
+  cam.formats.clear();
+  for (uint8_t pt = 0; pt < 120; ++pt) {
+    cam.codecs.push_back(Codec{pt, "VP8", 90000, 1, "", {"goog-remb"}});
+    cam.formats.push_back(std::to_string(pt));
+  }
+  cam.rtcp_fb_all = {"goog-remb", "transport-cc", "ccm fir", "nack"};
+  for (int i = 0; i < 1000; ++i) cam.rtcp_fb_all.push_back(fmt::format("x-{}", i));
+  cam.rtcp_fb_all.push_back("nack pli");
+  const std::string text = offer.to_string();
+  ASSERT_LT(text.size(), direct::kMaxPeerDescriptionBytes);
+
+  ConnectionConfig config;
+  config.remote_limits = direct::kPeerSdpLimits;
+  auto c = std::move(*Connection::create(config));
+  auto answer = c->accept_offer(text);
+  ASSERT_TRUE(answer) << answer.error();
+  auto video = c->media("1");
+  ASSERT_TRUE(video);
+  ASSERT_EQ(video->codecs.size(), 120u);
+  for (const auto& codec : video->codecs)
+    EXPECT_EQ(codec.rtcp_fb, (std::vector<std::string>{"transport-cc", "ccm fir", "nack pli"})) << int(codec.payload_type);
+  for (const char* mid : {"0", "1"}) {
+    auto m = c->media(mid);
+    ASSERT_TRUE(m);
+    auto id = std::ranges::find(m->extmaps, std::string(ext::mid), &Extmap::uri);
+    ASSERT_NE(id, m->extmaps.end()) << mid;
+    EXPECT_EQ(id->id, 7) << mid;
+    EXPECT_EQ(std::ranges::count(m->extmaps, std::string(ext::mid), &Extmap::uri), 1) << mid;
+  }
+  // The answer states each codec's feedback on its own, as before.
+  auto parsed = SessionDescription::parse(*answer);
+  ASSERT_TRUE(parsed) << parsed.error();
+  const MediaSection& a = parsed->media.at(1);
+  EXPECT_TRUE(a.rtcp_fb_all.empty());
+  ASSERT_EQ(a.codecs.size(), 120u);
+  EXPECT_EQ(a.feedback(a.codecs[119]), (std::vector<std::string>{"transport-cc", "ccm fir", "nack pli"}));
+  EXPECT_EQ(a.extmap_id(ext::mid), 7);
 }
 
 TEST(ConnectionSdp, BadRemoteDescriptionsAreRefused) {

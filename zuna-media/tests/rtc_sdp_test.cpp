@@ -1,6 +1,10 @@
 #include "zuna-media/src/rtc/sdp.hpp"
+#include "zuna-media/tests/rtc_fuzz/targets.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace zuna::rtc {
 namespace {
@@ -105,8 +109,8 @@ TEST(Sdp, ParsesBrowserShapedOffer) {
   EXPECT_EQ(v.direction, Direction::recvonly);
   EXPECT_TRUE(v.rtcp_rsize);
   ASSERT_EQ(v.codecs.size(), 2u);
-  EXPECT_EQ(v.codecs[0].rtcp_fb, std::vector<std::string>{"nack"});
-  EXPECT_EQ(v.codecs[1].rtcp_fb, (std::vector<std::string>{"nack pli", "nack"}));
+  EXPECT_EQ(v.feedback(v.codecs[0]), std::vector<std::string>{"nack"});
+  EXPECT_EQ(v.feedback(v.codecs[1]), (std::vector<std::string>{"nack pli", "nack"}));
   EXPECT_EQ(v.codecs[1].param("packetization-mode"), "1");
   ASSERT_EQ(v.rids.size(), 3u);
   EXPECT_FALSE(v.rids[2].send);
@@ -171,11 +175,96 @@ TEST(Sdp, PayloadTypeListedTwiceIsOneCodec) {
   const auto& codecs = sd->media.at(0).codecs;
   ASSERT_EQ(codecs.size(), 1u);
   EXPECT_EQ(codecs[0].payload_type, 111);
-  EXPECT_EQ(codecs[0].rtcp_fb, std::vector<std::string>{"nack"});
+  EXPECT_EQ(sd->media.at(0).feedback(codecs[0]), std::vector<std::string>{"nack"});
   std::string once = sd->to_string();
   auto again = SessionDescription::parse(once);
   ASSERT_TRUE(again) << again.error();
   EXPECT_EQ(again->to_string(), once);
+}
+
+// A description with many codecs, wildcard feedback and session-level lists, as a peer may
+// make one to take the memory: what the parse keeps grows with the lines, not their product.
+std::string crowded_description(int media_lines, int codecs, int wildcards, int session_extmaps) {
+  std::string t = "v=0\r\no=- 1 2 IN IP4 127.0.0.1\r\ns=-\r\nt=0 0\r\na=ice-ufrag:Fr0g\r\n"
+                  "a=ice-pwd:0123456789abcdefghijklmn\r\na=ice-options:trickle renomination\r\n";
+  for (int i = 0; i < session_extmaps; ++i) t += fmt::format("a=extmap:{} urn:x:{}\r\n", 1 + i % 14, i);
+  for (int l = 0; l < media_lines; ++l) {
+    t += "m=video 9 UDP/TLS/RTP/SAVPF";
+    for (int c = 0; c < codecs; ++c) t += fmt::format(" {}", c);
+    t += fmt::format("\r\nc=IN IP4 0.0.0.0\r\na=mid:{}\r\na=rtcp-mux\r\n", l);
+    for (int c = 0; c < codecs; ++c) t += fmt::format("a=rtpmap:{} VP8/90000\r\na=rtcp-fb:{} ccm fir\r\n", c, c);
+    for (int w = 0; w < wildcards; ++w) t += w % 2 ? "a=rtcp-fb:* nack pli\r\n" : "a=rtcp-fb:* transport-cc\r\n";
+  }
+  return t;
+}
+
+TEST(Sdp, ManyCodecsAndWildcardsKeepWhatTheLinesSayOnce) {
+  const std::string text = crowded_description(4, 256, 400, 300);
+  const size_t lines = size_t(std::count(text.begin(), text.end(), '\n'));
+  auto sd = SessionDescription::parse(text);
+  ASSERT_TRUE(sd) << sd.error();
+  // Every entry comes from a line of its own (the two ICE options share one).
+  EXPECT_LE(fuzz::sdp_kept_entries(*sd), lines);
+  EXPECT_EQ(sd->session_extmaps.size(), 300u);
+  EXPECT_EQ(sd->session_ice_options, (std::vector<std::string>{"trickle", "renomination"}));
+  ASSERT_EQ(sd->media.size(), 4u);
+  for (const auto& m : sd->media) {
+    ASSERT_EQ(m.codecs.size(), 256u);
+    EXPECT_TRUE(m.extmaps.empty());
+    EXPECT_EQ(m.ice_ufrag, "Fr0g");
+    // Each codec still reads its own feedback and then the line's wildcard values.
+    const auto fb = m.feedback(m.codecs[200]);
+    ASSERT_EQ(fb.size(), 401u);
+    EXPECT_EQ(fb[0], "ccm fir");
+    EXPECT_EQ(fb[1], "transport-cc");
+    EXPECT_EQ(fb[400], "nack pli");
+  }
+  // Written back, the shared values stay where they were written: the text does not grow.
+  const std::string once = sd->to_string();
+  EXPECT_LT(once.size(), text.size() * 2);
+  auto again = SessionDescription::parse(once);
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_EQ(again->to_string(), once);
+  EXPECT_EQ(fuzz::sdp_kept_entries(*again), fuzz::sdp_kept_entries(*sd));
+}
+
+TEST(Sdp, LimitsRefuseALongDescriptionOrValueAndErrorsQuoteAShortPrefix) {
+  const std::string text = crowded_description(1, 2, 1, 0);
+  EXPECT_TRUE(SessionDescription::parse(text, {.description_bytes = text.size()}));
+  auto big = SessionDescription::parse(text, {.description_bytes = text.size() - 1});
+  ASSERT_FALSE(big);
+  EXPECT_EQ(big.error(), fmt::format("a description of {} bytes is past the bound of {}", text.size(), text.size() - 1));
+
+  // ICE credentials and fingerprints are copied onto each line: one past the bound is refused.
+  const std::string at_bound(kMaxSdpValue, 'u');
+  struct Case {
+    std::string line;
+    bool ok;
+  } values[] = {
+      {"a=ice-ufrag:" + at_bound, true},
+      {"a=ice-ufrag:" + at_bound + "u", false},
+      {"a=ice-pwd:" + at_bound + "u", false},
+      {"a=fingerprint:sha-256 " + std::string(kMaxSdpValue, 'A'), false},
+  };
+  for (const auto& c : values) {
+    for (bool session_level : {true, false}) {
+      std::string t = "v=0\r\n";
+      if (session_level) t += c.line + "\r\nm=audio 9 UDP 0\r\n";
+      else t += "m=audio 9 UDP 0\r\n" + c.line + "\r\n";
+      EXPECT_EQ(SessionDescription::parse(t).has_value(), c.ok) << c.line.substr(0, 20) << session_level;
+    }
+  }
+
+  // A bad line is quoted by its start, with control characters shown as '?'.
+  const std::string junk = "a=setup:\x1b[2J" + std::string(100000, 'x');
+  auto bad = SessionDescription::parse("v=0\r\nm=audio 9 UDP 0\r\n" + junk + "\r\n");
+  ASSERT_FALSE(bad);
+  EXPECT_LT(bad.error().size(), 160u) << bad.error();
+  EXPECT_TRUE(bad.error().starts_with("bad a=setup line: setup:?[2Jxxx")) << bad.error();
+  EXPECT_TRUE(bad.error().ends_with("... (100010 bytes)")) << bad.error();
+  auto cand = Candidate::parse("candidate:" + std::string(5000, 'c'));
+  ASSERT_FALSE(cand);
+  EXPECT_LT(cand.error().size(), 160u);
 }
 
 TEST(SdpCandidate, ParsesAndWrites) {

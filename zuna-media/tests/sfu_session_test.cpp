@@ -10,6 +10,7 @@
 #include "zuna-video/src/remote.hpp"
 
 #include <boost/asio/ip/tcp.hpp>
+#include <fmt/format.h>
 #include <boost/asio/ssl/context.hpp>
 #include <gtest/gtest.h>
 
@@ -219,6 +220,26 @@ TEST_F(SfuFixture, UnparsableAnswerEndsTheSession) {
   ASSERT_TRUE(out);
   ASSERT_TRUE(out->has_value());
   EXPECT_TRUE((*out)->starts_with("sdp: ")) << **out;
+}
+
+// The unit's offer is bounded in size: one past the bound ends the session before it is read.
+// A room of two hundred people, four tracks each, as the unit offers them, fits inside.
+TEST_F(SfuFixture, AnOfferPastTheSizeBoundEndsTheSession) {
+  auto room = std::move(*rtc::Connection::create());
+  for (int i = 0; i < 800; ++i)
+    ASSERT_TRUE(room->add_media({i % 2 ? rtc::MediaKind::video : rtc::MediaKind::audio, std::to_string(i),
+                                 rtc::Direction::sendonly, {}, false}));
+  EXPECT_LT(room->create_offer()->size(), kMaxSfuDescriptionBytes);
+
+  SessionRun run(sfu->url(), token_for("ana"));
+  ASSERT_TRUE(sfu->wait_ice("ana", 10s));
+  // "v=0", a padding line and their line ends: a byte past the bound.
+  const std::string pad(kMaxSfuDescriptionBytes - 14, 'p');
+  sfu->send("ana", R"({"t":"offer","sdp":"v=0\r\na=x-pad:)" + pad + R"(\r\n"})");
+  auto out = run.result();
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out->value_or("<success>"), fmt::format("sdp: sdp: a description of {} bytes is past the bound of {}",
+                                                    kMaxSfuDescriptionBytes + 1, kMaxSfuDescriptionBytes));
 }
 
 TEST_F(SfuFixture, VoiceChannelClosingIsSuccess) {

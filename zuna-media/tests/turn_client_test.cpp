@@ -197,22 +197,36 @@ TEST_F(TurnClientTest, CertificateChecks) {
   }
 }
 
-TEST_F(TurnClientTest, AStalledHandshakeEndsWithItsOwner) {
-  // The server takes the TCP connection and never speaks TLS: the handshake has no limit, so
-  // only the owner's cancel (the session going away) ends it, and the socket goes with it.
-  ScriptedServer srv(*pki_, nullptr, false);
-  AllocateOptions o;
-  o.clock = loop.fake;
-  o.tls = pki_->client_context();
-  std::optional<PendingRelay> pending(start_allocation(loop.io.get_executor(), server(srv.port()), kPeer, o));
-  loop.pump(200ms);
-  loop.fake->advance(60s);
-  loop.pump(50ms);
-  if (auto early = pending->result.try_recv()) FAIL() << (*early ? "relay" : early->error());
-  auto cancel = pending->cancel;
-  pending.reset();
-  EXPECT_TRUE(cancel->cancelled());
-  EXPECT_TRUE(loop.pump_until([&] { return srv.client_left(); }));
+TEST_F(TurnClientTest, AStalledHandshakeEndsAtItsDeadlineOrWithItsOwner) {
+  // The server takes the TCP connection and never speaks TLS: the handshake's own limit ends
+  // the attempt, or the owner's cancel (the session going away) before it, and the socket goes.
+  for (bool owner_leaves : {false, true}) {
+    SCOPED_TRACE(owner_leaves ? "owner leaves" : "deadline");
+    ScriptedServer srv(*pki_, nullptr, false);
+    AllocateOptions o;
+    o.clock = loop.fake;
+    o.tls = pki_->client_context();
+    std::optional<PendingRelay> pending(start_allocation(loop.io.get_executor(), server(srv.port()), kPeer, o));
+    loop.pump(200ms);
+    loop.fake->advance(kTlsHandshakeLimit - 1ms);
+    loop.pump(50ms);
+    if (auto early = pending->result.try_recv()) FAIL() << (*early ? "relay" : early->error());
+    if (owner_leaves) {
+      auto cancel = pending->cancel;
+      pending.reset();
+      EXPECT_TRUE(cancel->cancelled());
+    } else {
+      loop.fake->advance(1ms);
+      std::optional<AllocateResult> r;
+      ASSERT_TRUE(loop.pump_until([&] {
+        if (auto v = pending->result.try_recv()) r.emplace(std::move(*v));
+        return r.has_value();
+      }));
+      ASSERT_FALSE(*r);
+      EXPECT_EQ(r->error(), "turn tls: tempo");
+    }
+    EXPECT_TRUE(loop.pump_until([&] { return srv.client_left(); }));
+  }
 }
 
 // A running relay against the scripted server, with the frames it got collected on the side.

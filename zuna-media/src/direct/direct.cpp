@@ -284,19 +284,18 @@ void DirectCall::handle_signal(const json::Value& v) {
     close();
     remote_session_ = sid;
     attempted_session_ = sid;
-    std::string sdp(str(o, "sdp").value_or(""));
-    record_kinds(sdp);
-    answer_offer(sdp);
+    answer_offer(std::string(str(o, "sdp").value_or("")));
   } else if (*k == "answer") {
     if (!offerer_ || remote_session_ != sid || !link_ || !link_->pending_offer) return;
     std::string sdp(str(o, "sdp").value_or(""));
-    record_kinds(sdp);
     link_->pending_offer = false;
+    // The size bound and every check come first; only a description taken is read further.
     if (auto ok = link_->rtc->accept_answer(sdp); !ok) {
       info("chamada direta: resposta inválida");
       fall_back(true);
       return;
     }
+    record_kinds(sdp);
     link_->remote_applied = true;
     for (const auto& c : std::exchange(link_->pending_candidates, {})) link_->rtc->add_remote_candidate(c);
   } else if (*k == "ice") {
@@ -366,6 +365,7 @@ void DirectCall::answer_offer(const std::string& sdp) {
     fall_back(true);
     return;
   }
+  record_kinds(sdp);
   auto& l = **link;
   int audio = 0, video = 0;
   std::optional<std::string> kind;

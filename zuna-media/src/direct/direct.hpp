@@ -40,10 +40,12 @@ inline constexpr std::string_view kDefaultStunServers[] = {"stun.l.google.com:19
 // What a peer's description may ask of the stack: a peer offers four media lines and the data
 // channel, and lists a stream and its repair stream per layer. A description with more lines,
 // or more SSRCs on one line, is refused and the call stays on the forwarding unit, so a peer
-// cannot make the stack keep receive streams without bound.
+// cannot make the stack keep receive streams without bound. Such a description, with its
+// hundred candidates, is a few kilobytes: one past 64 KiB is refused before it is read.
 inline constexpr size_t kMaxPeerMediaLines = 8;
 inline constexpr size_t kMaxPeerSsrcsPerLine = 8;
-inline constexpr rtc::SdpLimits kPeerSdpLimits{kMaxPeerMediaLines, kMaxPeerSsrcsPerLine};
+inline constexpr size_t kMaxPeerDescriptionBytes = 64 * 1024;
+inline constexpr rtc::SdpLimits kPeerSdpLimits{kMaxPeerMediaLines, kMaxPeerSsrcsPerLine, kMaxPeerDescriptionBytes};
 
 // "stun:" URLs of the ICE server list, in order, without the prefix and any "?" query.
 std::vector<std::string> stun_servers(const std::vector<std::string>& urls);

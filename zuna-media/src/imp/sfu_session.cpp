@@ -270,7 +270,9 @@ asio::awaitable<SfuSession::Outcome> SfuSession::set_up() {
   force_relay_ = force && std::string_view(force) != "0";
 
   // 7. The host candidate.
-  auto made = rtc::Connection::create();
+  rtc::ConnectionConfig config;
+  config.remote_limits = kSfuSdpLimits;
+  auto made = rtc::Connection::create(std::move(config));
   if (!made) co_return Outcome{SessionOutcome{made.error()}};
   conn_ = std::move(*made);
   rtc::Candidate host;

@@ -39,6 +39,16 @@ struct SessionOptions {
 // The engine's session starter: one SfuSession task per connect_sfu, spawned on the runtime.
 audio::SessionStarter session_starter(SessionOptions options = {});
 
+// The forwarding unit's descriptions offer a line per track of everyone in the room, some 930
+// bytes each: 1 MiB holds over a thousand lines, a room of 250 people with four tracks each.
+// One past it is refused before it is read and ends the session. The bound on lines, twice
+// what 1 MiB holds, only keeps lines of a few bytes from making the connection match each of
+// many lines against as many of its own.
+inline constexpr size_t kMaxSfuDescriptionBytes = 1024 * 1024;
+inline constexpr size_t kMaxSfuMediaLines = 2048;
+inline constexpr rtc::SdpLimits kSfuSdpLimits{.media_lines = kMaxSfuMediaLines,
+                                              .description_bytes = kMaxSfuDescriptionBytes};
+
 // The layer rid of layer n (taken modulo 3): "h", "m", "l".
 std::string_view layer_rid_of(uint8_t layer);
 // The send layers of the camera and screen lines.

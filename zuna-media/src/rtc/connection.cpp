@@ -59,6 +59,43 @@ std::string strip_paused(std::string_view rid) {
   return std::string(rid.starts_with('~') ? rid.substr(1) : rid);
 }
 
+bool listed(const std::vector<std::string>& list, std::string_view v) {
+  return std::ranges::find(list, v) != list.end();
+}
+
+// A remote line's codecs that we have too, in its order, each with the feedback both sides
+// list: the codec's own values, then the line's wildcard ones, each once. What is kept is
+// bounded by our lists whatever the line repeats, and the wildcard values are cut to ours once
+// for the line rather than once per codec.
+std::vector<Codec> shared_codecs(const MediaSection& m, const std::vector<Codec>& ours) {
+  std::vector<std::string> wildcard;
+  for (const auto& f : m.rtcp_fb_all)
+    if (!listed(wildcard, f) && std::ranges::any_of(ours, [&](const Codec& o) { return listed(o.rtcp_fb, f); }))
+      wildcard.push_back(f);
+  std::vector<Codec> out;
+  for (const auto& c : m.codecs)
+    for (const auto& o : ours)
+      if (same_codec(o, c)) {
+        Codec n = c;
+        n.rtcp_fb.clear();
+        const std::vector<std::string>* lists[] = {&c.rtcp_fb, &wildcard};
+        for (const auto* list : lists)
+          for (const auto& f : *list)
+            if (listed(o.rtcp_fb, f) && !listed(n.rtcp_fb, f)) n.rtcp_fb.push_back(f);
+        out.push_back(std::move(n));
+        break;
+      }
+  return out;
+}
+
+// Our extensions that `theirs` maps, added to `kept` once per URI: the first id given wins.
+void keep_extmaps(std::vector<Extmap>& kept, const std::vector<Extmap>& theirs, const std::vector<Extmap>& ours) {
+  for (const auto& e : theirs)
+    if (std::ranges::any_of(ours, [&](const Extmap& o) { return o.uri == e.uri; }) &&
+        std::ranges::none_of(kept, [&](const Extmap& k) { return k.uri == e.uri; }))
+      kept.push_back({e.id, e.uri, {}});
+}
+
 }  // namespace
 
 std::string_view to_string(MediaKind k) {
@@ -153,6 +190,19 @@ std::vector<Extmap> Connection::local_extmaps(MediaKind kind) const {
     return {{3, std::string(ext::transport_cc), {}}, {4, std::string(ext::mid), {}},
             {10, std::string(ext::rid), {}}, {11, std::string(ext::repaired_rid), {}}};
   return {};
+}
+
+Connection::ExtmapsByKind Connection::session_extmaps_kept(const SessionDescription& sd) const {
+  ExtmapsByKind kept;
+  for (MediaKind k : {MediaKind::audio, MediaKind::video})
+    keep_extmaps(kept[size_t(k)], sd.session_extmaps, local_extmaps(k));
+  return kept;
+}
+
+std::vector<Extmap> Connection::line_extmaps(const ExtmapsByKind& session, const MediaSection& m, MediaKind kind) const {
+  std::vector<Extmap> kept = session[size_t(kind)];
+  keep_extmaps(kept, m.extmaps, local_extmaps(kind));
+  return kept;
 }
 
 void Connection::ensure_send_streams(Transceiver& t) {
@@ -373,6 +423,7 @@ std::expected<void, std::string> Connection::accept_answer(std::string_view text
   // Everything that can refuse the answer is checked before any line changes, so a refused
   // answer leaves the streams, and the index the reports are looked up in, as they were.
   if (auto r = check_remote(*sd); !r) return r;
+  const auto session_extmaps = session_extmaps_kept(*sd);
   for (const auto& m : sd->media) {
     Transceiver& t = *find(m.mid);
     t.negotiated = true;
@@ -383,18 +434,9 @@ std::expected<void, std::string> Connection::accept_answer(std::string_view text
     }
     if (!dtls_client_) dtls_client_ = m.setup == Setup::passive;
     if (t.config.kind == MediaKind::application) continue;
-    std::vector<Codec> codecs;
-    for (const auto& c : m.codecs)
-      for (const auto& ours : local_codecs(t.config.kind, t.config.stereo))
-        if (same_codec(ours, c)) {
-          codecs.push_back(c);  // the answer's payload type is what we send with
-          break;
-        }
-    t.codecs = codecs;
-    t.extmaps.clear();
-    for (const auto& e : m.extmaps)
-      for (const auto& ours : local_extmaps(t.config.kind))
-        if (ours.uri == e.uri) t.extmaps.push_back({e.id, e.uri, {}});
+    // The answer's payload types are what we send with.
+    t.codecs = shared_codecs(m, local_codecs(t.config.kind, t.config.stereo));
+    t.extmaps = line_extmaps(session_extmaps, m, t.config.kind);
     t.direction = intersect(t.local ? t.config.direction : Direction::recvonly, reverse(m.direction));
     t.send_rids.clear();
     if (m.simulcast)
@@ -461,6 +503,7 @@ std::expected<std::string, std::string> Connection::accept_offer(std::string_vie
       }
     if (!dtls_client_) dtls_client_ = true;
   }
+  const auto session_extmaps = session_extmaps_kept(*sd);
   SessionDescription answer;
   answer.session_id = session_id_;
   answer.session_version = ++session_version_;
@@ -488,25 +531,9 @@ std::expected<std::string, std::string> Connection::accept_offer(std::string_vie
     if (!t->stopped && t->config.kind == MediaKind::application) {
       t->direction = Direction::sendrecv;
     } else if (!t->stopped) {
-      std::vector<Codec> codecs;
-      for (const auto& c : m.codecs)
-        for (const auto& ours : local_codecs(t->config.kind, t->config.stereo))
-          if (same_codec(ours, c)) {
-            Codec n = c;
-            std::vector<std::string> fb;
-            for (const auto& f : c.rtcp_fb)
-              if (std::find(ours.rtcp_fb.begin(), ours.rtcp_fb.end(), f) != ours.rtcp_fb.end())
-                fb.push_back(f);
-            n.rtcp_fb = fb;
-            codecs.push_back(n);
-            break;
-          }
-      t->codecs = codecs;
-      if (codecs.empty()) t->stopped = true;
-      t->extmaps.clear();
-      for (const auto& e : m.extmaps)
-        for (const auto& ours : local_extmaps(t->config.kind))
-          if (ours.uri == e.uri) t->extmaps.push_back({e.id, e.uri, {}});
+      t->codecs = shared_codecs(m, local_codecs(t->config.kind, t->config.stereo));
+      if (t->codecs.empty()) t->stopped = true;
+      t->extmaps = line_extmaps(session_extmaps, m, t->config.kind);
       t->direction = intersect(t->local ? t->config.direction : Direction::recvonly, reverse(m.direction));
       t->receive_rids.clear();
       t->send_rids.clear();

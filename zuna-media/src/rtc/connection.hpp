@@ -40,6 +40,7 @@
 #include "zuna-media/src/rtc/sdp.hpp"
 #include "zuna-media/src/rtc/video.hpp"
 
+#include <array>
 #include <chrono>
 #include <deque>
 #include <expected>
@@ -310,6 +311,12 @@ class Connection {
   const Transceiver* find(std::string_view mid) const;
   std::vector<Codec> local_codecs(MediaKind kind, bool stereo) const;
   std::vector<Extmap> local_extmaps(MediaKind kind) const;
+  // The remote's extensions of ours on one line: the session-level ones first, then the line's
+  // own, the first id for each URI. The session-level list is cut to ours once per description
+  // (indexed by MediaKind), so a description's many lines do not each walk it again.
+  using ExtmapsByKind = std::array<std::vector<Extmap>, 3>;
+  ExtmapsByKind session_extmaps_kept(const SessionDescription& sd) const;
+  std::vector<Extmap> line_extmaps(const ExtmapsByKind& session, const MediaSection& m, MediaKind kind) const;
   MediaSection section_for(const Transceiver& t, bool offer, Setup setup) const;
   // Whether a remote description can be taken as it stands; nothing is changed.
   std::expected<void, std::string> check_remote(const SessionDescription& sd) const;

@@ -68,26 +68,45 @@ std::pair<std::string_view, std::string_view> attribute(std::string_view a) {
   return {a.substr(0, colon), a.substr(colon + 1)};
 }
 
-Codec* find_codec(MediaSection& m, uint8_t pt) {
-  for (auto& c : m.codecs)
-    if (c.payload_type == pt) return &c;
-  return nullptr;
+// A line from the other party quoted in an error, which is logged: its start only, with
+// control characters shown as '?', so one long or odd line cannot fill or garble the log.
+std::string quote(std::string_view line) {
+  constexpr size_t kQuoted = 80;
+  std::string_view shown = line.substr(0, kQuoted);
+  // Cut before a UTF-8 sequence the bound would split.
+  if (shown.size() < line.size())
+    while (!shown.empty() && (static_cast<unsigned char>(line[shown.size()]) & 0xC0) == 0x80)
+      shown.remove_suffix(1);
+  std::string out(shown);
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  if (shown.size() < line.size()) out += fmt::format("... ({} bytes)", line.size());
+  return out;
 }
 
-Codec& codec_for(MediaSection& m, uint8_t pt) {
-  if (Codec* c = find_codec(m, pt)) return *c;
-  Codec c;
-  c.payload_type = pt;
-  m.codecs.push_back(c);
-  return m.codecs.back();
+// The media line's codecs by payload type, so each codec line finds its codec at once.
+using CodecIndex = std::array<int16_t, 256>;
+
+Codec& codec_for(MediaSection& m, CodecIndex& at, uint8_t pt) {
+  if (at[pt] < 0) {
+    at[pt] = int16_t(m.codecs.size());
+    Codec c;
+    c.payload_type = pt;
+    m.codecs.push_back(c);
+  }
+  return m.codecs[size_t(at[pt])];
 }
 
-std::expected<void, std::string> media_attribute(MediaSection& m, std::string_view line,
-                                                 std::vector<std::pair<std::string, std::string>>& fb_wild) {
+// One attribute of a media line, or of the session level (`at` then indexes no codec: the
+// session level takes no codec lines).
+std::expected<void, std::string> media_attribute(MediaSection& m, CodecIndex& at, std::string_view line) {
   auto [name, value] = attribute(line);
   auto fail = [&](std::string_view what) {
-    return std::unexpected(fmt::format("bad a={} line: {}", what, line));
+    return std::unexpected(fmt::format("bad a={} line: {}", what, quote(line)));
   };
+  // Copied onto every media line when given at the session level.
+  if ((name == "ice-ufrag" || name == "ice-pwd" || name == "fingerprint") && value.size() > kMaxSdpValue)
+    return fail(name);
   if (name == "mid") {
     m.mid = std::string(value);
   } else if (auto d = parse_direction(name); d && value.empty()) {
@@ -132,7 +151,7 @@ std::expected<void, std::string> media_attribute(MediaSection& m, std::string_vi
     if (!pt || parts.size() < 2) return fail("rtpmap");
     auto rate = number<uint32_t>(parts[1]);
     if (!rate) return fail("rtpmap");
-    Codec& c = codec_for(m, *pt);
+    Codec& c = codec_for(m, at, *pt);
     c.name = std::string(parts[0]);
     c.clock_rate = *rate;
     if (parts.size() > 2) {
@@ -145,18 +164,18 @@ std::expected<void, std::string> media_attribute(MediaSection& m, std::string_vi
     if (sp == std::string_view::npos) return fail("fmtp");
     auto pt = number<uint8_t>(value.substr(0, sp));
     if (!pt) return fail("fmtp");
-    codec_for(m, *pt).fmtp = std::string(trim(value.substr(sp + 1)));
+    codec_for(m, at, *pt).fmtp = std::string(trim(value.substr(sp + 1)));
   } else if (name == "rtcp-fb") {
     size_t sp = value.find(' ');
     if (sp == std::string_view::npos) return fail("rtcp-fb");
     auto pts = value.substr(0, sp);
     std::string fb(trim(value.substr(sp + 1)));
     if (pts == "*") {
-      fb_wild.emplace_back("*", fb);
+      m.rtcp_fb_all.push_back(std::move(fb));
     } else {
       auto pt = number<uint8_t>(pts);
       if (!pt) return fail("rtcp-fb");
-      codec_for(m, *pt).rtcp_fb.push_back(fb);
+      codec_for(m, at, *pt).rtcp_fb.push_back(std::move(fb));
     }
   } else if (name == "extmap") {
     auto w = words(value);
@@ -270,10 +289,10 @@ std::string_view to_string(CandidateType t) {
 std::expected<Candidate, std::string> Candidate::parse(std::string_view text) {
   text = trim(text);
   if (text.starts_with("a=")) text.remove_prefix(2);
-  if (!text.starts_with("candidate:")) return std::unexpected("not a candidate: " + std::string(text));
+  if (!text.starts_with("candidate:")) return std::unexpected("not a candidate: " + quote(text));
   auto w = words(text.substr(10));
   auto fail = [&](std::string_view why) {
-    return std::unexpected(fmt::format("bad candidate ({}): {}", why, text));
+    return std::unexpected(fmt::format("bad candidate ({}): {}", why, quote(text)));
   };
   if (w.size() < 8 || w[6] != "typ") return fail("fields");
   Candidate c;
@@ -331,6 +350,12 @@ const Codec* MediaSection::codec(uint8_t pt) const {
   return nullptr;
 }
 
+std::vector<std::string> MediaSection::feedback(const Codec& c) const {
+  std::vector<std::string> all = c.rtcp_fb;
+  all.insert(all.end(), rtcp_fb_all.begin(), rtcp_fb_all.end());
+  return all;
+}
+
 std::optional<uint8_t> MediaSection::extmap_id(std::string_view uri) const {
   for (const auto& e : extmaps)
     if (e.uri == uri) return e.id;
@@ -347,49 +372,49 @@ std::optional<uint8_t> MediaSection::first_payload_type(std::string_view codec_n
 }
 
 std::expected<SessionDescription, std::string> SessionDescription::parse(std::string_view text, const SdpLimits& limits) {
+  if (text.size() > limits.description_bytes)
+    return std::unexpected(
+        fmt::format("a description of {} bytes is past the bound of {}", text.size(), limits.description_bytes));
   SessionDescription sd;
   MediaSection session_level;  // session attributes that apply to every media section
-  std::vector<std::pair<std::string, std::string>> fb_wild;
+  CodecIndex codec_at;
+  codec_at.fill(-1);
   MediaSection* cur = nullptr;
   bool saw_version = false;
   // The current line's distinct SSRCs, kept only while they are bounded.
   std::vector<uint32_t> line_ssrcs;
   auto finish_media = [&] {
     if (!cur) return;
-    for (const auto& [pt, fb] : fb_wild)
-      for (auto& c : cur->codecs) c.rtcp_fb.push_back(fb);
-    fb_wild.clear();
     // Formats without rtpmap are static payload types; keep them listed in order. A payload type
     // listed twice is one codec: a copy would carry its feedback lines twice on writing.
-    std::array<int, 256> codec_at;
+    if (cur->kind != "application") {
+      std::bitset<256> placed;
+      std::vector<Codec> ordered;
+      for (const auto& f : cur->formats)
+        if (auto pt = number<uint8_t>(f); pt && codec_at[*pt] >= 0 && !placed[*pt]) {
+          placed[*pt] = true;
+          ordered.push_back(std::move(cur->codecs[size_t(codec_at[*pt])]));
+        }
+      cur->codecs = std::move(ordered);
+    }
     codec_at.fill(-1);
-    for (size_t i = 0; i < cur->codecs.size(); ++i)
-      if (codec_at[cur->codecs[i].payload_type] < 0) codec_at[cur->codecs[i].payload_type] = int(i);
-    std::bitset<256> placed;
-    std::vector<Codec> ordered;
-    for (const auto& f : cur->formats)
-      if (auto pt = number<uint8_t>(f); pt && codec_at[*pt] >= 0 && !placed[*pt]) {
-        placed[*pt] = true;
-        ordered.push_back(cur->codecs[size_t(codec_at[*pt])]);
-      }
-    if (cur->kind != "application") cur->codecs = std::move(ordered);
   };
   for (auto raw : split(text, '\n')) {
     std::string_view line = raw;
     if (line.ends_with('\r')) line.remove_suffix(1);
     if (line.empty()) continue;
     if (line.size() < 2 || line[1] != '=')
-      return std::unexpected("bad SDP line: " + std::string(line));
+      return std::unexpected("bad SDP line: " + quote(line));
     char type = line[0];
     std::string_view value = line.substr(2);
     if (type == 'v') {
-      if (value != "0") return std::unexpected("unsupported SDP version " + std::string(value));
+      if (value != "0") return std::unexpected("unsupported SDP version " + quote(value));
       saw_version = true;
     } else if (!saw_version) {
       return std::unexpected("SDP must start with v=0");
     } else if (type == 'o') {
       auto w = words(value);
-      if (w.size() != 6) return std::unexpected("bad o= line: " + std::string(line));
+      if (w.size() != 6) return std::unexpected("bad o= line: " + quote(line));
       sd.origin_username = std::string(w[0]);
       sd.session_id = number<uint64_t>(w[1]).value_or(0);
       sd.session_version = number<uint64_t>(w[2]).value_or(0);
@@ -402,26 +427,25 @@ std::expected<SessionDescription, std::string> SessionDescription::parse(std::st
         return std::unexpected(fmt::format("more than {} media lines", limits.media_lines));
       line_ssrcs.clear();
       auto w = words(value);
-      if (w.size() < 3) return std::unexpected("bad m= line: " + std::string(line));
+      if (w.size() < 3) return std::unexpected("bad m= line: " + quote(line));
       auto port = number<uint16_t>(split(w[1], '/')[0]);
-      if (!port) return std::unexpected("bad m= port: " + std::string(line));
+      if (!port) return std::unexpected("bad m= port: " + quote(line));
       sd.media.emplace_back();
       cur = &sd.media.back();
       cur->kind = std::string(w[0]);
       cur->port = *port;
       cur->protocol = std::string(w[2]);
       for (size_t i = 3; i < w.size(); ++i) cur->formats.emplace_back(w[i]);
+      // Single short values (kMaxSdpValue); the lists stay on the session level.
       cur->ice_ufrag = session_level.ice_ufrag;
       cur->ice_pwd = session_level.ice_pwd;
-      cur->ice_options = session_level.ice_options;
       cur->fingerprint = session_level.fingerprint;
       cur->setup = session_level.setup;
-      cur->extmaps = session_level.extmaps;
     } else if (type == 'c') {
       if (cur) cur->connection = std::string(value);
     } else if (type == 'a') {
       if (cur) {
-        if (auto r = media_attribute(*cur, value, fb_wild); !r) return std::unexpected(r.error());
+        if (auto r = media_attribute(*cur, codec_at, value); !r) return std::unexpected(r.error());
         if (limits.ssrcs_per_line != SIZE_MAX && value.starts_with("ssrc:")) {
           const uint32_t ssrc = cur->ssrcs.back().ssrc;
           if (std::ranges::find(line_ssrcs, ssrc) == line_ssrcs.end()) {
@@ -450,8 +474,7 @@ std::expected<SessionDescription, std::string> SessionDescription::parse(std::st
         sd.msid_semantic = std::string(trim(av));
       } else if (name == "ice-ufrag" || name == "ice-pwd" || name == "ice-options" ||
                  name == "fingerprint" || name == "setup" || name == "extmap") {
-        std::vector<std::pair<std::string, std::string>> unused;
-        if (auto r = media_attribute(session_level, value, unused); !r)
+        if (auto r = media_attribute(session_level, codec_at, value); !r)
           return std::unexpected(r.error());
       } else {
         sd.other.emplace_back(value);
@@ -460,6 +483,8 @@ std::expected<SessionDescription, std::string> SessionDescription::parse(std::st
   }
   finish_media();
   if (!saw_version) return std::unexpected("empty SDP");
+  sd.session_ice_options = std::move(session_level.ice_options);
+  sd.session_extmaps = std::move(session_level.extmaps);
   return sd;
 }
 
@@ -468,6 +493,17 @@ std::string SessionDescription::to_string() const {
   auto line = [&](std::string_view l) {
     s.append(l);
     s.append("\r\n");
+  };
+  auto ice_options_line = [&](const std::vector<std::string>& words) {
+    if (words.empty()) return;
+    std::string l = "a=ice-options:";
+    for (size_t i = 0; i < words.size(); ++i) l += (i ? " " : "") + words[i];
+    line(l);
+  };
+  auto extmap_line = [&](const Extmap& e) {
+    std::string id = std::to_string(e.id);
+    if (e.direction) id += "/" + std::string(rtc::to_string(*e.direction));
+    line(fmt::format("a=extmap:{} {}", id, e.uri));
   };
   line("v=0");
   line(fmt::format("o={} {} {} {}", origin_username, session_id, session_version, origin_address));
@@ -481,6 +517,8 @@ std::string SessionDescription::to_string() const {
   if (ice_lite) line("a=ice-lite");
   if (extmap_allow_mixed) line("a=extmap-allow-mixed");
   if (msid_semantic) line("a=msid-semantic: " + *msid_semantic);
+  ice_options_line(session_ice_options);
+  for (const auto& e : session_extmaps) extmap_line(e);
   for (const auto& o : other) line("a=" + o);
   for (const auto& m : media) {
     std::string ml = fmt::format("m={} {} {}", m.kind, m.port, m.protocol);
@@ -491,22 +529,14 @@ std::string SessionDescription::to_string() const {
     if (rtp) line("a=rtcp:9 IN IP4 0.0.0.0");
     if (!m.ice_ufrag.empty()) line("a=ice-ufrag:" + m.ice_ufrag);
     if (!m.ice_pwd.empty()) line("a=ice-pwd:" + m.ice_pwd);
-    if (!m.ice_options.empty()) {
-      std::string l = "a=ice-options:";
-      for (size_t i = 0; i < m.ice_options.size(); ++i) l += (i ? " " : "") + m.ice_options[i];
-      line(l);
-    }
+    ice_options_line(m.ice_options);
     if (m.fingerprint) line("a=fingerprint:" + m.fingerprint->algorithm + " " + m.fingerprint->value);
     if (m.setup)
       line(std::string("a=setup:") + (*m.setup == Setup::actpass  ? "actpass"
                                       : *m.setup == Setup::active ? "active"
                                                                   : "passive"));
     if (!m.mid.empty()) line("a=mid:" + m.mid);
-    for (const auto& e : m.extmaps) {
-      std::string id = std::to_string(e.id);
-      if (e.direction) id += "/" + std::string(rtc::to_string(*e.direction));
-      line(fmt::format("a=extmap:{} {}", id, e.uri));
-    }
+    for (const auto& e : m.extmaps) extmap_line(e);
     if (rtp) line("a=" + std::string(rtc::to_string(m.direction)));
     if (m.msid) line("a=msid:" + *m.msid);
     if (m.rtcp_mux) line("a=rtcp-mux");
@@ -519,6 +549,7 @@ std::string SessionDescription::to_string() const {
       for (const auto& fb : c.rtcp_fb) line(fmt::format("a=rtcp-fb:{} {}", c.payload_type, fb));
       if (!c.fmtp.empty()) line(fmt::format("a=fmtp:{} {}", c.payload_type, c.fmtp));
     }
+    for (const auto& fb : m.rtcp_fb_all) line("a=rtcp-fb:* " + fb);
     for (const auto& r : m.rids) {
       std::string l = fmt::format("a=rid:{} {}", r.id, r.send ? "send" : "recv");
       if (!r.params.empty()) l += " " + r.params;

@@ -3,8 +3,16 @@
 // and the SCTP application line.
 //
 // Parsing keeps attributes it does not model in `other`, so writing a parsed description gives
-// the same lines back in a canonical order. Session-level ICE and DTLS attributes are folded
-// into every media section on parse; the writer puts them on each media section, as browsers do.
+// the same lines back in a canonical order. Session-level ICE credentials, fingerprint and setup
+// are folded into every media section on parse (each is one short value, at most
+// `kMaxSdpValue` bytes); the writer puts them on each media section, as browsers do.
+//
+// A description comes from the other party, so parsing keeps what it stores proportional to
+// the text: values that apply to many entries are held once where they were written, never
+// copied onto each. The wildcard `a=rtcp-fb:*` values stay on their media line
+// (`MediaSection::rtcp_fb_all`, read per codec with `MediaSection::feedback`), session-level
+// `a=ice-options` and `a=extmap` on the description (`SessionDescription::session_ice_options`,
+// `session_extmaps`), and the writer gives them back where they were.
 #pragma once
 
 #include "zuna-media/src/rtc/addr.hpp"
@@ -53,7 +61,9 @@ struct Codec {
   uint32_t clock_rate = 0;
   uint8_t channels = 1;
   std::string fmtp;                  // raw parameters, "" when none
-  std::vector<std::string> rtcp_fb;  // "nack", "nack pli", "ccm fir", "transport-cc", ...
+  // This payload type's own a=rtcp-fb values: "nack", "nack pli", "ccm fir", "transport-cc", ...
+  // (the wildcard ones are the media line's `rtcp_fb_all`).
+  std::vector<std::string> rtcp_fb;
 
   // Parameter of the fmtp line ("profile-level-id"), case-insensitive key.
   std::optional<std::string> param(std::string_view key) const;
@@ -105,7 +115,7 @@ struct MediaSection {
   Direction direction = Direction::sendrecv;
   std::string ice_ufrag;
   std::string ice_pwd;
-  std::vector<std::string> ice_options;
+  std::vector<std::string> ice_options;  // the line's own; see SessionDescription too
   std::optional<Fingerprint> fingerprint;
   std::optional<Setup> setup;
   bool rtcp_mux = false;
@@ -113,7 +123,8 @@ struct MediaSection {
   bool bundle_only = false;
   std::optional<std::string> msid;
   std::vector<Codec> codecs;
-  std::vector<Extmap> extmaps;
+  std::vector<std::string> rtcp_fb_all;  // a=rtcp-fb:* values: feedback for every codec
+  std::vector<Extmap> extmaps;  // the line's own; the session-level ones apply too
   std::vector<Rid> rids;
   std::optional<Simulcast> simulcast;
   std::vector<SsrcLine> ssrcs;
@@ -127,15 +138,23 @@ struct MediaSection {
   // Port 0 rejects a line, unless it is bundle-only (RFC 8843): then it rides the bundle.
   bool disabled() const { return port == 0 && !bundle_only; }
   const Codec* codec(uint8_t pt) const;
-  std::optional<uint8_t> extmap_id(std::string_view uri) const;
+  // A codec's feedback as the line states it: its own values, then the wildcard ones.
+  std::vector<std::string> feedback(const Codec& c) const;
+  std::optional<uint8_t> extmap_id(std::string_view uri) const;  // the line's own extmaps
   std::optional<uint8_t> first_payload_type(std::string_view codec_name) const;
 };
 
+// The longest ICE credential, fingerprint or setup value taken: those are copied onto every
+// media line. ICE allows credentials of 256 characters; a SHA-512 digest is 191.
+inline constexpr size_t kMaxSdpValue = 256;
+
 // How much one description may ask the stack to keep. A description past a bound is refused
-// whole. Unbounded unless the caller sets them (the forwarding unit offers a line per track).
+// whole, and one past `description_bytes` before any of it is read. Unbounded unless the caller
+// sets them (the forwarding unit offers a line per track).
 struct SdpLimits {
   size_t media_lines = SIZE_MAX;
   size_t ssrcs_per_line = SIZE_MAX;  // distinct SSRCs of a line's a=ssrc lines
+  size_t description_bytes = SIZE_MAX;
 };
 
 struct SessionDescription {
@@ -148,6 +167,10 @@ struct SessionDescription {
   bool ice_lite = false;
   bool extmap_allow_mixed = false;
   std::optional<std::string> msid_semantic;
+  // Session-level a=ice-options words and a=extmap lines: they apply to every media line,
+  // before the line's own.
+  std::vector<std::string> session_ice_options;
+  std::vector<Extmap> session_extmaps;
   std::vector<std::string> other;  // unmodelled session attribute lines
   std::vector<MediaSection> media;
 

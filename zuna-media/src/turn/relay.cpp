@@ -535,11 +535,14 @@ asio::awaitable<AllocateResult> TurnClient::allocate(TurnServer server, SocketAd
     co_return fail("turn: nome de servidor inválido");
   conn->stream.set_verify_mode(ssl::verify_peer);
   conn->stream.set_verify_callback(ssl::host_name_verification(host));
+  // A server that takes the connection and never answers the handshake (a plain port) would
+  // otherwise hold the attempt until its owner gives up.
   auto handshake = [conn]() -> asio::awaitable<void> {
     co_await net::tls_handshake(conn->stream, ssl::stream_base::client, conn->ec);
   };
-  end = co_await run_step(sleeper, cancel, std::nullopt, conn, std::move(handshake));
-  if (end != StepEnd::done) co_return fail("turn: cancelado");
+  end = co_await run_step(sleeper, cancel, clock->now() + kTlsHandshakeLimit, conn, std::move(handshake));
+  if (end == StepEnd::cancelled) co_return fail("turn: cancelado");
+  if (end == StepEnd::timed_out) co_return fail("turn tls: tempo");
   if (conn->ec) co_return fail("turn tls: " + conn->ec.message());
 
   // One request written whole, then one answer read within 6 s.

@@ -3,8 +3,9 @@
 // writer) that carry the session's datagrams until the session drops the handle or the
 // connection ends.
 //
-// Every wait (the 6 s limits, the 240 s refresh, the 200 ms probe) runs on the session's wait
-// clock, and the queuing instants of large datagrams too, so a fake clock drives them in tests.
+// Every wait (the 6 s limits, the TLS handshake's `kTlsHandshakeLimit`, the 240 s refresh, the
+// 200 ms probe) runs on the session's wait clock, and the queuing instants of large datagrams
+// too, so a fake clock drives them in tests.
 #pragma once
 
 #include "zuna-base/src/channel.hpp"
@@ -18,6 +19,7 @@
 #include <boost/asio/ssl/context.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -56,6 +58,8 @@ inline constexpr size_t kSmallDatagram = 300;
 // The writer stops adding to a batch once it holds this much (or the pacer's smaller limit).
 inline constexpr size_t kFullBatch = 16384;
 inline constexpr uint64_t kLargeQueueLimit = 4194304;
+// A handshake not done by then fails "turn tls: tempo".
+inline constexpr std::chrono::seconds kTlsHandshakeLimit{5};
 
 struct RelayShared;
 
@@ -89,8 +93,7 @@ class TurnRelay {
 
 using AllocateResult = std::expected<TurnRelay, std::string>;
 
-// Lets the owner of an allocation attempt end it at any step (the TLS handshake has no limit
-// of its own, so only this keeps a stalled server from holding a socket and a task).
+// Lets the owner of an allocation attempt end it at any step, before that step's own limit.
 class AllocationCancel {
  public:
   void cancel();

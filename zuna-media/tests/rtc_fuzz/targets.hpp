@@ -56,11 +56,24 @@ inline bool rtcp(std::span<const uint8_t> data) {
   return q && q->size() == p->size();
 }
 
+// What a description keeps of the lists its text chooses the length of. Each entry takes two
+// bytes of text at least (a word and a separator), so more than half the text's length means
+// entries were copied per entry of another list: work that grows faster than the input.
+inline size_t sdp_kept_entries(const SessionDescription& sd) {
+  size_t n = sd.session_extmaps.size() + sd.session_ice_options.size();
+  for (const auto& m : sd.media) {
+    n += m.codecs.size() + m.rtcp_fb_all.size() + m.extmaps.size() + m.ice_options.size();
+    for (const auto& c : m.codecs) n += c.rtcp_fb.size();
+  }
+  return n;
+}
+
 inline bool sdp(std::span<const uint8_t> data) {
   std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
   Candidate::parse(text);
   auto sd = SessionDescription::parse(text);
   if (!sd) return true;
+  if (sdp_kept_entries(*sd) > text.size() / 2) return false;
   std::string once = sd->to_string();
   auto again = SessionDescription::parse(once);
   return again && again->to_string() == once;
