@@ -6,10 +6,11 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 
+#include "zuna-app/src/anuncios/dates.hpp"
 #include "zuna-app/src/anuncios/draft.hpp"
 #include "zuna-base/src/civil_date.hpp"
-#include "zuna-base/src/local_day.hpp"
 
 namespace zuna::anuncios {
 namespace {
@@ -49,23 +50,24 @@ TEST(AdSchedule, DayInstantsAndDaysFromToday) {
   {
     Tz t("America/Sao_Paulo");
     const int64_t now = utc_ms(2026, 3, 10, 18, 0);  // 15:00 local
-    EXPECT_EQ(local_day_start_ms(2, false, now), utc_ms(2026, 3, 12, 3, 0));
-    EXPECT_EQ(local_day_start_ms(7, true, now), utc_ms(2026, 3, 18, 2, 59));
-    EXPECT_EQ(local_days_from_today(now, now), 0);
-    EXPECT_EQ(local_days_from_today(utc_ms(2026, 3, 10, 2, 59), now), -1);  // 23:59 yesterday
-    EXPECT_EQ(local_days_from_today(utc_ms(2026, 3, 12, 3, 0), now), 2);
+    EXPECT_EQ(day_start_ms(2, false, now), utc_ms(2026, 3, 12, 3, 0));
+    EXPECT_EQ(day_start_ms(7, true, now), utc_ms(2026, 3, 18, 2, 59));
+    EXPECT_EQ(days_from_today(now, now), 0);
+    EXPECT_EQ(days_from_today(utc_ms(2026, 3, 10, 2, 59), now), -1);  // 23:59 yesterday
+    EXPECT_EQ(days_from_today(utc_ms(2026, 3, 12, 3, 0), now), 2);
+    EXPECT_EQ(days_from_today(std::numeric_limits<int64_t>::min(), now), 0);  // before the calendar's range
   }
   {
     Tz t("Asia/Kolkata");
     const int64_t now = utc_ms(2026, 3, 10, 20, 0);  // 01:30 on the 11th
-    EXPECT_EQ(local_day_start_ms(0, false, now), utc_ms(2026, 3, 10, 18, 30));
+    EXPECT_EQ(day_start_ms(0, false, now), utc_ms(2026, 3, 10, 18, 30));
   }
   // Midnight skipped by a daylight-saving change: the first instant after the gap, not 0.
   Tz t("America/Santiago");  // 2026-09-06 00:00 does not exist there (clocks go to 01:00)
   const int64_t now = utc_ms(2026, 9, 4, 16, 0);
-  const int64_t start = local_day_start_ms(2, false, now);
+  const int64_t start = day_start_ms(2, false, now);
   EXPECT_EQ(start, utc_ms(2026, 9, 6, 4, 0));
-  EXPECT_EQ(local_days_from_today(start, now), 2);
+  EXPECT_EQ(days_from_today(start, now), 2);
 }
 
 DraftTexts texts_of(std::string budget) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <string>
 
 #include "gui/src/window.hpp"
 #include "zuna-app/src/comunidade/actions.hpp"
@@ -193,6 +195,54 @@ TEST(CommunitySettingsWelcome, TextTypedJustBeforeClosingIsSavedOnceForItsCommun
   EXPECT_NE(d.sent().back().find("Oi, gente"), std::string::npos);
   d.advance(1500ms);
   EXPECT_EQ(d.sent_of("community:update"), before + 1);
+}
+
+// Each text of the Welcome tab goes by its own saver as a one-key change when its input loses
+// the focus: the welcome keeps its first 500 characters and any byte changed counts; the rules
+// keep 1,500 and white space at their ends is no change (changed rules ask every member to
+// accept them again).
+TEST(CommunitySettingsWelcome, EachTextSavesItsOwnKeyWithinItsLimit) {
+  Demo d;
+  auto stored = [&] {
+    d.update([](Store& s) {
+      for (auto& c : s.communities)
+        if (c.id == kOwned) c.welcome = "Oi", c.rules = "Sem spam.";
+    });
+  };
+  stored();
+  d.update_shell([](Shell& sh, gui::Context<Shell>&) { sh.controls.settings_tab = cs::kWelcome; });
+  open(d, kOwned);
+  std::string cedillas;
+  for (int i = 0; i < 600; ++i) cedillas += "ç";
+  struct Case {
+    size_t input;  // 0 the welcome, 1 the rules
+    std::string typed;
+    std::optional<std::string> patch;
+  };
+  const Case cases[] = {
+      {1, "  Sem spam.\n", std::nullopt},
+      {1, "Sem  spam.", R"({"rules":"Sem  spam."})"},
+      {1, std::string(1600, 'r'), R"({"rules":")" + std::string(1500, 'r') + R"("})"},
+      {0, "Oi", std::nullopt},
+      {0, "Oi ", R"({"welcome":"Oi "})"},
+      {0, cedillas, R"({"welcome":")" + cedillas.substr(0, 1000) + R"("})"},  // characters, not bytes
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed.substr(0, 20));
+    stored();
+    const Input& in = d.shell_state().community_settings.welcome_text_inputs[c.input];
+    set_text(d, in, c.typed);
+    const size_t before = d.sent_of("community:update");
+    in.update(d.app, [](gui::TextInput&, gui::Context<gui::TextInput>& tc) { tc.emit(gui::TextInputBlur{}); });
+    d.pump();
+    if (!c.patch) {
+      EXPECT_EQ(d.sent_of("community:update"), before);
+      continue;
+    }
+    ASSERT_EQ(d.sent_of("community:update"), before + 1);
+    const std::string& f = d.sent().back();
+    EXPECT_NE(f.find(std::string(R"("id":")") + kOwned + R"(","patch":)" + *c.patch + "}"), std::string::npos) << f;
+  }
 }
 
 // The text saves ask for no sound; a one-key choice asks for 18.

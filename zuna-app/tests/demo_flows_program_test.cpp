@@ -92,6 +92,11 @@ TEST_F(DemoFlows, ACreatedCommunityOpensAndStandsInTheRail) {
     const auto* at = std::get_if<place::Channel>(&store().place);
     return at && at->community == named("Roda de Samba")->id;
   })) << "the new community did not open";
+  // The dialog goes once the community it made is open.
+  EXPECT_TRUE(wait_until([&] {
+    advance(50ms);
+    return !shell().modal && !shows("create");
+  })) << "the create dialog stayed over the new community";
 }
 
 // A post published on a wall comes back as the server keeps it (mine, now) and shows; a comment
@@ -177,6 +182,43 @@ TEST_F(DemoFlows, AnInviteJoinsItsCommunityAndABadOneIsRefused) {
     ASSERT_TRUE(wait_until([&] { return store().frames.join_failed; })) << code;
     EXPECT_EQ(store().frames.join_error, std::optional<std::string>(reason)) << code;
   }
+}
+
+// A code entered in the dialog's join tab joins its community, which opens, and the dialog goes;
+// a settings modal open when a community arrives stays.
+TEST_F(DemoFlows, ACommunityJoinedFromTheDialogOpensAndTheDialogGoes) {
+  win().click("rail-add");
+  advance(400ms);
+  win().click("create-tab-1");
+  advance(200ms);
+  ASSERT_TRUE(shows("code-box"));
+  // Written as a paste lands once the field has taken it: the code as the server knows it.
+  shell().invite_code_input.update(app, [](gui::TextInput& t, gui::Context<gui::TextInput>& tc) {
+    t.set_text("TrilhasSP", tc);
+    tc.notify();
+  });
+  advance(100ms);
+  win().click("join-go");
+  ASSERT_TRUE(wait_until([&] { return member_of("trilhas-sp"); })) << "the code joined nothing";
+  ASSERT_TRUE(wait_until([&] {
+    advance(50ms);
+    const auto* at = std::get_if<place::Channel>(&store().place);
+    return at && at->community == "trilhas-sp";
+  })) << "the joined community did not open";
+  EXPECT_TRUE(wait_until([&] {
+    advance(50ms);
+    return !shell().modal && !shows("create");
+  })) << "the join dialog stayed over the joined community";
+
+  update_shell([](Shell& s, gui::Context<Shell>& cx) { s.open_modal(Modal(Modal::Settings{0}), *s.window(), cx); });
+  update([](Store& s) { s.join_community("roda-de-choro"); });
+  ASSERT_TRUE(wait_until([&] {
+    advance(50ms);
+    const auto* at = std::get_if<place::Channel>(&store().place);
+    return at && at->community == "roda-de-choro";
+  })) << "the second community did not open";
+  ASSERT_TRUE(shell().modal);
+  EXPECT_EQ(shell().modal->kind(), ModalKind::settings);
 }
 
 // A file sent in a channel goes up to the slot the server gives, and the message comes back

@@ -245,8 +245,15 @@ TEST_F(ShellTest, WelcomeTextsSaveAfterTheDelayAndAtOnceOnBlur) {
 TEST_F(ShellTest, RoomStatusGoesOnEnterAndOnBlurOnce) {
   make();
   d->update([](Store& s) { s.voice_session = store::VoiceSession{.channel = "c-1/voz"}; });
+  // Every event of the field renders the shell again; typing and the focus alone send nothing.
+  int shell_changes = 0;
+  auto watch = d->app.observe(d->shell, [&](gui::App&) { ++shell_changes; });
   set_text(sh().channel_status_input, "  gravando o podcast  ");
-  EXPECT_EQ(d->sent_of("room"), 0u);  // typing alone sends nothing
+  const int typed = shell_changes;
+  EXPECT_GT(typed, 0);
+  emit(sh().channel_status_input, gui::TextInputFocus{});
+  EXPECT_GT(shell_changes, typed);
+  EXPECT_EQ(d->sent_of("room"), 0u);
   emit(sh().channel_status_input, gui::TextInputEnter{});
   ASSERT_EQ(d->sent_of("room"), 1u);
   EXPECT_EQ(d->sent().back(), R"({"t":"room","channel":"c-1/voz","status":"gravando o podcast"})");
@@ -312,14 +319,14 @@ TEST_F(ShellTest, WindowActivationRunsTheStoresHandlerInBothDirections) {
   EXPECT_FALSE(main.is_active());
 }
 
-TEST_F(ShellTest, CoreTextEventClosesOnlyTheCreateDialog) {
+TEST_F(ShellTest, CoreEventClosesOnlyTheCreateDialog) {
   make();
   open(Modal::Settings{0});
-  d->core.update(d->app, [](Core&, gui::Context<Core>& cx) { cx.emit(CoreTextEvent{"c-1"}); });
+  d->core.update(d->app, [](Core&, gui::Context<Core>& cx) { cx.emit(CoreEvent{"c-1"}); });
   d->pump();
   EXPECT_TRUE(sh().modal);
   open(Modal::JoinOrCreate{true});
-  d->core.update(d->app, [](Core&, gui::Context<Core>& cx) { cx.emit(CoreTextEvent{"c-1"}); });
+  d->core.update(d->app, [](Core&, gui::Context<Core>& cx) { cx.emit(CoreEvent{"c-1"}); });
   d->pump();
   EXPECT_FALSE(sh().modal);
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include <boost/json/parse.hpp>
@@ -1051,6 +1053,48 @@ TEST_F(Page, ThePickersBackdropCoversTheInRoomAppViews) {
     with_voice_ui([](VoiceUiState& v) { v.share_picker.reset(); });
     webview::slot_host().reset();
   }
+}
+
+// The participant menu covers what lies under it while it paints (a room app's view hides
+// there); closed, it covers nothing.
+TEST_F(Page, TheParticipantMenuCoversItsBoundsWhileOpen) {
+  auto log = std::make_shared<CoverLog>();
+  webview::slot_host() = log;
+  open();
+  w->click("tv-more-ana");
+  advance(300ms);  // the panel's slide-in
+  log->covers.clear();
+  draw();
+  ASSERT_TRUE(has("pm-ana"));
+  const gui::Bounds panel = w->bounds_of("pm-ana");
+  auto near = [&](const gui::Bounds& b) {
+    return std::abs(b.origin.x - panel.origin.x) < 0.5f && std::abs(b.origin.y - panel.origin.y) < 0.5f &&
+           std::abs(b.size.width - panel.size.width) < 0.5f && std::abs(b.size.height - panel.size.height) < 0.5f;
+  };
+  EXPECT_TRUE(std::any_of(log->covers.begin(), log->covers.end(), near)) << log->covers.size() << " covers";
+  w->click(w->center_of("tile-me1"));
+  draw();
+  log->covers.clear();
+  draw();
+  ASSERT_FALSE(has("pm-ana"));
+  EXPECT_TRUE(log->covers.empty());
+  webview::slot_host().reset();
+}
+
+// Opening a conversation drops the open member popover and the community menu, even where the
+// store keeps the view it had.
+TEST_F(Page, OpeningAChatDropsTheMemberPopover) {
+  open();
+  w->click("tv-more-ana");
+  draw();
+  ASSERT_TRUE(ui().participant_menu_user);
+  shell.update(app, [](Shell& sh, gui::Context<Shell>& cx) {
+    sh.community_menu_open = true;
+    sh.open_chat(place::Dm{"ana"}, cx);
+  });
+  draw();
+  EXPECT_FALSE(ui().participant_menu_user);
+  EXPECT_FALSE(shell.read(app).community_menu_open);
 }
 
 TEST_F(Page, PickerThumbnailsShowAndAreRetiredWhenItCloses) {

@@ -8,6 +8,9 @@ namespace zuna {
 
 namespace {
 
+constexpr int64_t kFirstCalendarDay = days_from_civil(-262'144, 1, 1);
+constexpr int64_t kLastCalendarDay = days_from_civil(262'143, 12, 31);
+
 // Seconds of a local wall time counted as if every day had 86,400 s: comparable, not an instant.
 int64_t wall_key(const std::tm& tm) {
   return days_from_civil(tm.tm_year + 1900, static_cast<unsigned>(tm.tm_mon + 1), static_cast<unsigned>(tm.tm_mday)) *
@@ -64,7 +67,11 @@ std::optional<int64_t> local_day_of(int64_t instant_ms) {
   const std::time_t t = static_cast<std::time_t>(instant_ms / 1000 - (instant_ms % 1000 < 0));
   std::tm tm{};
   if (!::localtime_r(&t, &tm)) return std::nullopt;
-  return days_from_civil(tm.tm_year + 1900, static_cast<unsigned>(tm.tm_mon + 1), static_cast<unsigned>(tm.tm_mday));
+  const int64_t day =
+      days_from_civil(tm.tm_year + 1900, static_cast<unsigned>(tm.tm_mon + 1), static_cast<unsigned>(tm.tm_mday));
+  // The C library reaches far past the years a date is written in; the calendar ends there.
+  if (day < kFirstCalendarDay || day > kLastCalendarDay) return std::nullopt;
+  return day;
 }
 
 int64_t local_day_start_ms(int64_t days, bool end_of_day, int64_t now_ms) {

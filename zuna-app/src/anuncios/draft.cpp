@@ -1,4 +1,5 @@
 #include "zuna-app/src/anuncios/draft.hpp"
+#include "zuna-app/src/anuncios/dates.hpp"
 
 #include <boost/json.hpp>
 
@@ -15,6 +16,10 @@ namespace {
 std::string_view trim(std::string_view s) { return texts::trim_white_space(s); }
 
 }  // namespace
+
+int64_t day_start_ms(int64_t days, bool end_of_day, int64_t now_ms) { return local_day_start_ms(days, end_of_day, now_ms); }
+
+int64_t days_from_today(int64_t instant_ms, int64_t now_ms) { return local_days_from_today(instant_ms, now_ms); }
 
 std::optional<int64_t> budget_cents(std::string_view text) {
   std::string_view s = trim(text);
@@ -81,10 +86,10 @@ std::optional<boost::json::object> campaign_object(const AdDraft& d, const Draft
     return a;
   };
   int64_t start = 0;
-  if (d.savedStartAt && local_days_from_today(*d.savedStartAt, now_ms) == d.startDay) {
+  if (d.savedStartAt && days_from_today(*d.savedStartAt, now_ms) == d.startDay) {
     start = *d.savedStartAt;
   } else if (d.startDay >= 1) {
-    start = local_day_start_ms(d.startDay, false, now_ms);
+    start = day_start_ms(d.startDay, false, now_ms);
   } else {
     start = std::max<int64_t>(now_ms, 0);
   }
@@ -112,7 +117,7 @@ std::optional<boost::json::object> campaign_object(const AdDraft& d, const Draft
   o["countries"] = strings(d.countries);
   o["startAt"] = start;
   if (!d.paid) {
-    o["endAt"] = local_day_start_ms(d.endDay, true, now_ms);
+    o["endAt"] = day_start_ms(d.endDay, true, now_ms);
     o["budgetDaily"] = *budget;
   } else {
     o["days"] = std::max<int64_t>(d.days, 1);

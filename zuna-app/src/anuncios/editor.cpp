@@ -6,6 +6,7 @@
 
 #include "gui/src/window.hpp"
 #include "zuna-app/src/anuncios/cards.hpp"
+#include "zuna-app/src/anuncios/dates.hpp"
 #include "zuna-app/src/anuncios/draft.hpp"
 #include "zuna-app/src/anuncios/report.hpp"
 #include "zuna-app/src/anuncios/sponsored.hpp"
@@ -20,7 +21,6 @@
 #include "zuna-app/src/ui/palette.hpp"
 #include "zuna-app/src/ui/text.hpp"
 #include "zuna-app/src/ui/wake_once.hpp"
-#include "zuna-base/src/local_day.hpp"
 #include "zuna-core/src/account/state.hpp"
 #include "zuna-core/src/store/anuncios.hpp"
 #include "zuna-core/src/store/conta.hpp"
@@ -177,8 +177,8 @@ void open_ad_editor(Shell& shell, Cx& cx, std::optional<store::AdCampaign> campa
       d.creatives.push_back(std::move(x));
     }
     d.region = c.region == "en" ? "en" : "pt";
-    d.startDay = local_days_from_today(c.startAt, now);
-    d.endDay = local_days_from_today(c.endAt, now);
+    d.startDay = days_from_today(c.startAt, now);
+    d.endDay = days_from_today(c.endAt, now);
     d.days = std::max<int64_t>(c.days, 1);
     d.paid = c.paid;
   }
@@ -575,13 +575,13 @@ void schedule_and_budget(Ctx& c, gui::Div& col, const store::AdPrice* price) {
   ui::wake_at_local_midnight(c.cx, "ads-schedule-day", now, c.st.clock_handle());
   auto sec = section(pick(c.en, "Agenda", "Schedule"));
   sec.child(ui::hint_text(pick(c.en, "Começa", "Starts")))
-      .child(date_stepper("ads-start", date_label(local_day_start_ms(d.startDay, false, now), c.en), ScheduleRow::start, c.weak));
+      .child(date_stepper("ads-start", date_label(day_start_ms(d.startDay, false, now), c.en), ScheduleRow::start, c.weak));
   if (d.paid) {
     sec.child(ui::hint_text(pick(c.en, "Dias no Explorar", "Days in Explore")))
         .child(date_stepper("ads-days", texts::days_count(d.days, lang), ScheduleRow::days, c.weak));
   } else {
     sec.child(ui::hint_text(pick(c.en, "Termina", "Ends")))
-        .child(date_stepper("ads-end", date_label(local_day_start_ms(d.endDay, true, now), c.en), ScheduleRow::end, c.weak));
+        .child(date_stepper("ads-end", date_label(day_start_ms(d.endDay, true, now), c.en), ScheduleRow::end, c.weak));
   }
   col.child(std::move(sec));
   const AdsEditor& e = c.s.ads_editor;

@@ -32,6 +32,7 @@
 #include "zuna-app/src/ui/personaliza.hpp"
 #include "zuna-app/src/ui/text.hpp"
 #include "zuna-app/src/ui/wake_once.hpp"
+#include "zuna-core/src/account/rules.hpp"
 #include "zuna-core/src/account/state.hpp"
 #include "zuna-core/src/store/apps_urls.hpp"
 #include "zuna-core/src/store/builtin.hpp"
@@ -206,24 +207,45 @@ void prepare_community_settings(Shell& shell, std::string_view community, gui::A
 
 // --- savers ----------------------------------------------------------------------------------
 
-bool save_welcome_texts(Shell& shell, gui::App& app) {
+namespace {
+
+// Sends {key: the first `max_chars` characters typed in welcome input `input`} to the community
+// the inputs were filled for, unless `unchanged` finds that text the stored one.
+bool save_welcome_field(Shell& shell, gui::App& app, size_t input, const char* key, size_t max_chars,
+                        bool (*unchanged)(std::string_view kept, const store::Community& c)) {
   const std::string id = typed_for(shell);
   if (id.empty()) return false;
   const store::Community* c = shell.core().read(app).store->community(id);
   if (!c) return false;
   auto& f = shell.community_settings;
-  boost::json::object patch;
-  if (std::string t = text_of(f.welcome_text_inputs[0], app); t != c->welcome) patch["welcome"] = t;
-  if (std::string t = text_of(f.welcome_text_inputs[1], app); t != c->rules) patch["rules"] = t;
   shell.community_ui.welcome_saved_edits = f.welcome_text_edits;
-  if (patch.empty()) return false;
-  return mark_saved_app(shell, app, [&](Store& s) { s.update_community(id, patch); });
+  const std::string text(account::first_chars(text_of(f.welcome_text_inputs[input], app), max_chars));
+  if (unchanged(text, *c)) return false;
+  return mark_saved_app(shell, app, [&](Store& s) {
+    boost::json::object patch;
+    patch[key] = text;
+    s.update_community(id, patch);
+  });
+}
+
+}  // namespace
+
+bool save_welcome_text(Shell& shell, gui::App& app) {
+  return save_welcome_field(shell, app, 0, "welcome", kWelcomeMax,
+                            [](std::string_view kept, const store::Community& c) { return kept == c.welcome; });
+}
+
+bool save_rules_text(Shell& shell, gui::App& app) {
+  return save_welcome_field(shell, app, 1, "rules", kRulesMax, [](std::string_view kept, const store::Community& c) {
+    return texts::trim_white_space(kept) == texts::trim_white_space(c.rules);
+  });
 }
 
 void flush_pending_saves(Shell& shell, gui::App& app) {
   if (shell.community_settings.welcome_text_edits != shell.community_ui.welcome_saved_edits) {
     ++shell.community_settings.welcome_text_edits;  // the timer still waiting is now moot
-    save_welcome_texts(shell, app);
+    save_welcome_text(shell, app);
+    save_rules_text(shell, app);
   }
   // The join message: sent when it differs from the stored one (its timer is then moot).
   if (shell.join_text_input) {

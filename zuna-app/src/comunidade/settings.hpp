@@ -9,7 +9,9 @@
 // - The custom link is one rule for the saver, the states and the preview: trimmed and
 //   upper-cased, compared with the stored link ignoring case.
 // - A welcome, rules or join text is sent only when it differs from the stored one, so a blur
-//   with nothing typed sends nothing and shows no saved badge.
+//   with nothing typed sends nothing and shows no saved badge. The rules count as unchanged
+//   when only white space at their ends differs: every member is asked to accept changed
+//   rules again.
 // - The text savers (welcome, rules, join text and the custom link) request no sound: they run
 //   from a pause in typing, a blur or Enter, and every description of them leaves the sound out;
 //   only the one-key choices of `apply_settings_change` ask for sound 18 (itself silent).
@@ -54,9 +56,12 @@ std::string_view tab_icon(uint8_t tab);
 void prepare_community_settings(Shell& shell, std::string_view community, gui::App& app);
 
 // The savers.
-// Each sends its text when it differs from the stored one, to the community the inputs were
-// filled for; `save_welcome_texts` sends the welcome and the rules in one change.
-bool save_welcome_texts(Shell& shell, gui::App& app);
+// Each sends its own one-key change when its text differs from the stored one, to the community
+// the inputs were filled for; false when nothing was sent.
+// The welcome text: its first 500 characters, compared byte for byte.
+bool save_welcome_text(Shell& shell, gui::App& app);
+// The rules: their first 1,500 characters, unchanged when both texts trimmed are equal.
+bool save_rules_text(Shell& shell, gui::App& app);
 // Runs a timed welcome or rules save still waiting (before the modal closes or is refilled).
 void flush_pending_saves(Shell& shell, gui::App& app);
 // The join message (trimmed, at most 200 characters); false when nothing was sent.

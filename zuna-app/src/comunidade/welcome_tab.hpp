@@ -28,6 +28,7 @@ struct Community;
 namespace zuna::comunidade {
 
 inline constexpr size_t kWelcomeMax = 500;
+inline constexpr size_t kRulesMax = 1500;
 inline constexpr size_t kJoinTextMax = 200;
 // The sample member of the arrival preview.
 inline constexpr std::string_view kSampleName = "Bia";

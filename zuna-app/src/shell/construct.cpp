@@ -18,6 +18,7 @@
 #include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-app/src/shell/input_listener.hpp"
+#include "zuna-app/src/shell/listeners.hpp"
 
 namespace zuna {
 
@@ -78,10 +79,38 @@ void set_text(const Input& in, const std::string& text, gui::App& app) {
   in.update(app, [&](gui::TextInput& t, gui::Context<gui::TextInput>& cx) { t.set_text(text, cx); });
 }
 
-// Saves the welcome texts typed (only those changed, through the settings gate).
-void save_welcome_texts(Shell& s, gui::App& app) { comunidade::save_welcome_texts(s, app); }
+// The welcome tab's texts, each by its own saver: the welcome (0) and the rules (1).
+void save_welcome_input(Shell& s, size_t which, gui::App& app) {
+  if (which == 0) comunidade::save_welcome_text(s, app);
+  else comunidade::save_rules_text(s, app);
+}
 
 }  // namespace
+
+namespace shell {
+
+void core_event_listener(Shell& s, const CoreEvent&, gui::Context<Shell>& cx) {
+  if (s.modal && s.modal->kind() == ModalKind::join_or_create) s.modal.reset();
+  cx.notify();
+}
+
+void room_status_listener(Shell& s, InputEvent ev, gui::Context<Shell>& cx) {
+  // Sent on Enter and when the field loses the focus; the store skips an unchanged status.
+  if (ev == InputEvent::enter || ev == InputEvent::blur) {
+    std::string status = text_of(s.channel_status_input, cx.app());
+    s.core().update(cx.app(), [&](Core& k, gui::Context<Core>& kc) {
+      k.store->set_channel_status(status);
+      kc.notify();
+    });
+    // Enter hands the keys back to the root, so push-to-talk works at once (the blur that
+    // follows sends the same text, which the store skips).
+    if (ev == InputEvent::enter)
+      if (gui::Window* win = s.window()) s.focus.focus(*win);
+  }
+  cx.notify();
+}
+
+}  // namespace shell
 
 gui::Entity<Shell> Shell::create(gui::Entity<Core> core, gui::Window& w, gui::App& app) {
   gui::Entity<Shell> e = app.new_entity<Shell>(std::move(core));
@@ -100,9 +129,8 @@ void Shell::init(gui::Window& w, gui::Context<Shell>& cx) {
   // whatever the change was.
   subscriptions.push_back(cx.observe(core_, [](Shell& s, gui::Context<Shell>& c) { s.sync_media_watch(c); }));
   apps::prune_expanded_for(app, cx.weak_entity());
-  subscriptions.push_back(cx.subscribe(core_, [](Shell& s, const CoreTextEvent&, gui::Context<Shell>& c) {
-    if (s.modal && s.modal->kind() == ModalKind::join_or_create) s.modal.reset();
-    c.notify();
+  subscriptions.push_back(cx.subscribe(core_, [](Shell& s, const CoreEvent& ev, gui::Context<Shell>& c) {
+    shell::core_event_listener(s, ev, c);
   }));
   subscriptions.push_back(shell::subscribe_chat(*this, cx));
 
@@ -124,20 +152,7 @@ void Shell::init(gui::Window& w, gui::Context<Shell>& cx) {
   }
 
   channel_status_input = ui::text_input("", app);
-  subscriptions.push_back(on_input(channel_status_input, cx, [](Shell& s, InputEvent ev, gui::Context<Shell>& c) {
-    // Sent on Enter and when the field loses the focus; the store skips an unchanged status.
-    if (ev != InputEvent::enter && ev != InputEvent::blur) return;
-    std::string status = text_of(s.channel_status_input, c.app());
-    s.core().update(c.app(), [&](Core& k, gui::Context<Core>& kc) {
-      k.store->set_channel_status(status);
-      kc.notify();
-    });
-    // Enter hands the keys back to the root, so push-to-talk works at once (the blur that
-    // follows sends the same text, which the store skips).
-    if (ev == InputEvent::enter)
-      if (gui::Window* win = s.window()) s.focus.focus(*win);
-    c.notify();
-  }));
+  subscriptions.push_back(on_input(channel_status_input, cx, shell::room_status_listener));
   // Multi-line so the message keeps the shared text's line breaks; one row tall, scrolling
   // inside its box.
   code_share_input = ui::multiline_input(app, 1, 1);
@@ -235,16 +250,18 @@ void Shell::init(gui::Window& w, gui::Context<Shell>& cx) {
   cs.subscriptions.push_back(owned(cs.new_category_input, FormInput::new_category, 0, cx));
   cs.subscriptions.push_back(rerender(cs.settings_frame_input, cx));
   cs.subscriptions.push_back(owned(cs.invites_input, FormInput::invites, 0, cx));
+  // One edit counter for both texts: an edit of one drops the other's timed save (that text was
+  // saved when its input lost the focus).
   for (size_t i = 0; i < 2; ++i) {
-    cs.subscriptions.push_back(on_input(cs.welcome_text_inputs[i], cx, [](Shell& s, InputEvent ev, gui::Context<Shell>& c) {
+    cs.subscriptions.push_back(on_input(cs.welcome_text_inputs[i], cx, [i](Shell& s, InputEvent ev, gui::Context<Shell>& c) {
       if (ev == InputEvent::change) {
         const uint64_t mine = ++s.community_settings.welcome_text_edits;
-        c.after(kWelcomeSaveDelay, [mine](Shell& sh, gui::Context<Shell>& c2) {
-          if (sh.community_settings.welcome_text_edits == mine) save_welcome_texts(sh, c2.app());
+        c.after(kWelcomeSaveDelay, [mine, i](Shell& sh, gui::Context<Shell>& c2) {
+          if (sh.community_settings.welcome_text_edits == mine) save_welcome_input(sh, i, c2.app());
         }).detach();
       } else if (ev == InputEvent::blur) {
         ++s.community_settings.welcome_text_edits;  // a pending delayed save is now moot
-        save_welcome_texts(s, c.app());
+        save_welcome_input(s, i, c.app());
       }
       c.notify();
     }));

@@ -13,6 +13,7 @@
 #include "zuna-core/src/ranking/ranking.hpp"
 #include "zuna-core/src/store/conta_market.hpp"
 #include "zuna-app/src/ui/language_chips.hpp"
+#include "zuna-app/src/voice/controls.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/tables.hpp"
 #include "zuna-core/src/texts/unicode.hpp"
@@ -211,7 +212,9 @@ void Shell::open_person_profile(const ranking::Entry& entry, gui::Window& w, gui
 }
 
 void Shell::open_chat(Place view, gui::Context<Shell>& cx) {
+  // The popovers of the view being left go with it, whatever the store makes of the view.
   community_menu_open = false;
+  voice::close_member_popover();
   with_store(*this, cx.app(), [&](Store& s) { s.open_chat(std::move(view)); });
 }
 

@@ -16,6 +16,7 @@
 #include "zuna-app/src/ui/paint.hpp"
 #include "zuna-app/src/ui/palette.hpp"
 #include "zuna-app/src/ui/store_follow.hpp"
+#include "zuna-app/src/ui/webview_slots.hpp"
 #include "zuna-app/src/video/tiles.hpp"
 #include "zuna-app/src/voice/ambience.hpp"
 #include "zuna-app/src/voice/controls.hpp"
@@ -138,8 +139,11 @@ gui::AnyElement participant_menu(const TileData& d, const gui::Entity<Core>& cor
   // The slide places what it moves in the flow, so the tile's corner is held by a box of its own
   // (in the flow the panel would sit beside the avatar, squeezed to the tile's width); it is
   // painted after the page, over the tiles of the next row, which would otherwise hide its items.
-  return gui::deferred(
-      gui::div().absolute().top(46).right(10).w(250).child(ui::slide_in("pm-in-" + user, 200, std::move(panel), 6)), 1);
+  // A room app's view under the menu hides while the menu paints.
+  return gui::deferred(webview::occluding(gui::AnyElement(
+                           gui::div().absolute().top(46).right(10).w(250).child(
+                               ui::slide_in("pm-in-" + user, 200, std::move(panel), 6)))),
+                       1);
 }
 
 }  // namespace

@@ -149,8 +149,9 @@ void on_room_ended(Store& s, const value& frame) {
     s.leave_voice(true);
     s.play_sfx(8);
   }
+  // The table's "closed" words are the forced leave's; an ended room says it ended.
   s.push_toast(fr::pick(s.english, "Sala encerrada", "Room ended"),
-               std::string(texts::MainTexts::for_language(s.english).tavro_team_closed_room),
+               fr::pick(s.english, "A equipe da Tavro encerrou esta sala.", "The Tavro team ended this room."),
                std::nullopt, 1);
 }
 

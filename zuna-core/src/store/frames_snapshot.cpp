@@ -114,6 +114,8 @@ void post_snapshot(Store& s, bool had_account) {
   if (s.account.session_state == account::SessionState::signed_in) profile_message(s);
   if (f.hooks.ask_pending_invite) f.hooks.ask_pending_invite(s);
   if (f.hooks.after_snapshot) f.hooks.after_snapshot(s);
+  // A new session: the server has not heard this one look at the pet yet.
+  s.pet_seen_at.reset();
   s.get_pet(std::nullopt);
   s.mark_pet_seen();
   prefetch_histories(s);

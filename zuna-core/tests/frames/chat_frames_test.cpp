@@ -153,7 +153,7 @@ TEST_F(ChatAccountFramesTest, RoomEndedLeavesOnlyMyRoomAndShowsOneNotice) {
   feed("{'t':'room:ended','channel':'c/outra'}");
   EXPECT_TRUE(store->voice_session);
   EXPECT_TRUE(played.empty());
-  EXPECT_EQ(notice_bodies(), (std::vector<std::string>{"The Tavro team closed this room."}));
+  EXPECT_EQ(notice_bodies(), (std::vector<std::string>{"The Tavro team ended this room."}));
   feed("{'t':'room:ended','channel':'c/sala'}");
   EXPECT_FALSE(store->voice_session);
   EXPECT_EQ(played, (std::vector<uint8_t>{8}));

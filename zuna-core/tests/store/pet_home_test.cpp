@@ -114,6 +114,20 @@ TEST_F(PetHomeTest, SeenIsSentAtMostOnceIn90SecondsAndOnlyWhileActive) {
   EXPECT_EQ(sent_of("pet:seen").size(), 1u);
 }
 
+// A reconnect's snapshot starts the mark over: the new session hears it at once, inside the 90 s.
+TEST_F(PetHomeTest, ASnapshotStartsTheSeenMarkOver) {
+  store->mark_pet_seen();
+  clock->advance(10s);
+  store->mark_pet_seen();
+  EXPECT_EQ(sent_of("pet:seen").size(), 1u);
+  feed("{'t':'welcome'}");
+  EXPECT_EQ(sent_of("pet:seen").size(), 2u);
+  EXPECT_EQ(sent_of("pet:get").size(), 1u);
+  clock->advance(10s);
+  feed("{'t':'welcome'}");
+  EXPECT_EQ(sent_of("pet:seen").size(), 3u);
+}
+
 TEST_F(PetHomeTest, MessagesNeedASignedInAccount) {
   store->get_pet("someone");
   store->get_pet("u-me");
