@@ -231,7 +231,7 @@ TEST_F(ShellTest, WelcomeTextsSaveAfterTheDelayAndAtOnceOnBlur) {
   set_text(sh().community_settings.welcome_text_inputs[0], "Oi, gente");
   d->advance(std::chrono::milliseconds(700));
   EXPECT_EQ(updates(), before);  // the second change restarted the wait
-  d->advance(std::chrono::milliseconds(200));
+  d->advance(std::chrono::milliseconds(400));
   EXPECT_EQ(updates(), before + 1);
   EXPECT_NE(d->sent().back().find("Oi, gente"), std::string::npos) << d->sent().back();
 

@@ -76,13 +76,8 @@ struct ShellHooks {
 };
 
 // How long a typed welcome text waits before it is saved.
-inline constexpr std::chrono::milliseconds kWelcomeSaveDelay{800};
+inline constexpr std::chrono::milliseconds kWelcomeSaveDelay{1000};
 ShellHooks& shell_hooks();
-
-// What Core emits when a text result arrives (a created or joined community).
-struct CoreTextEvent {
-  std::string text;
-};
 
 // One row of the quick switcher.
 struct SwitcherItem {
