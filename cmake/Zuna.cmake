@@ -125,8 +125,15 @@ function(zuna_track_module_links)
   endwhile()
   list(REMOVE_DUPLICATES folders)
   list(REMOVE_ITEM folders ${module_dir})
+  set(links)
   foreach(folder IN LISTS folders)
     file(MAKE_DIRECTORY ${folder})
     file(CREATE_LINK ${module_dir}/${module_name} ${folder}/${module_name} SYMBOLIC)
+    list(APPEND links ${folder}/${module_name})
   endforeach()
+  # Links the module again under umask 002: alone, since every decode fails while it is away.
+  add_test(NAME track-module-mode
+           COMMAND ${PROJECT_SOURCE_DIR}/cmake/track-module-mode.sh ${PROJECT_BINARY_DIR}
+                   ${module_dir}/${module_name} ${links})
+  set_tests_properties(track-module-mode PROPERTIES LABELS zuna-media RUN_SERIAL TRUE)
 endfunction()

@@ -428,11 +428,32 @@ TEST(CodeShareDialog, ChannelsReadInTheUsersLanguageAndLineBreaksAreSent) {
   for (const auto& e : dests) EXPECT_EQ(e.label.find("announcements"), std::string::npos) << e.label;
 
   EXPECT_EQ(d.shell_state().code_share_input.read(d.app).text(), "Fiz um mapa\ncom trilhas\n\ne fotos");
-  EXPECT_FLOAT_EQ(d.window->bounds_of("share-message").size.height, 42) << "the box grew with the lines";
+  // Every line shows: the box grows from its one-line 42 px by a line each, up to four.
+  EXPECT_FLOAT_EQ(d.window->bounds_of("share-message").size.height, 42 + 3 * 20) << "only the last line shows";
   d.window->click("share-yes");
   d.advance(300ms);
   EXPECT_FALSE(d.store().apps.code_share);
   EXPECT_EQ(d.store().messages.at(kGeral).back().text, "Fiz um mapa\ncom trilhas\n\ne fotos");
+}
+
+// The message box keeps the dialog's 42 px for one line and stops growing at four lines, where
+// the field scrolls.
+TEST(CodeShareDialog, TheMessageBoxGrowsWithItsLinesUpToFour) {
+  Demo d;
+  d.update([](Store& s) { s.place = place::Channel{kCommunity, kGeral}; });
+  d.advance(300ms);
+  const struct Case {
+    const char* text;
+    float height;
+  } cases[] = {{"Fiz um mapa", 42}, {"Fiz um mapa\nhttps://mapa.example", 62}, {"1\n2\n3\n4\n5\n6", 102}};
+  for (const auto& c : cases) {
+    d.update([&](Store& s) {
+      s.apps.code_share = apps::CodeShare{"Mapa", c.text, std::nullopt, std::nullopt, ++s.apps.code_share_counter};
+    });
+    d.advance(500ms);
+    ASSERT_TRUE(has(d, "code-share-dialog-card")) << c.text;
+    EXPECT_FLOAT_EQ(d.window->bounds_of("share-message").size.height, c.height) << c.text;
+  }
 }
 
 TEST(CodeShareDialog, PreselectsTheOpenChannelSendsAndAGoneDestinationSendsNothing) {

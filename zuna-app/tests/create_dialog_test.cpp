@@ -250,7 +250,7 @@ TEST_F(CreateDialog, JoinNeedsFourCharactersAndARefusalShowsUntilTheNextEdit) {
   w().press("enter");
   d->pump();
   ASSERT_EQ(d->sent_of("community:join"), joins + 1);
-  EXPECT_EQ(std::string(last_sent("community:join")->at("invite").as_string()), "ABCD");
+  EXPECT_EQ(std::string(last_sent("community:join")->at("invite").as_string()), "abcd");  // as typed
 
   frame(R"({"t":"community:join-failed","reason":"expired"})");
   EXPECT_TRUE(has_text("This invite is no longer valid."));

@@ -126,6 +126,11 @@ struct OverlayViews : testing_support::DemoView {
     test::put_red_picture(*sh().root.avatar_cache.cache, hex, size, [&] { d->pump(); });
     shell_change([](Shell&) {});
   }
+  // The uploaded pictures start and end empty: a test's red pictures reach no other test.
+  struct UploadsCleared {
+    UploadsCleared() { ui::UploadedImages::current().clear(); }
+    ~UploadsCleared() { ui::UploadedImages::current().clear(); }
+  };
   bool red_at(float x, float y) { return test::red_at(w().window(), x, y); }
   void expect_fresh(const char* what, int level = 2) { test::expect_fresh(w(), what, level); }
 };
@@ -792,10 +797,7 @@ void run_kept_steps(OverlayViews& t, std::span<const KeptStep> steps) {
 TEST_F(OverlayViews, AKeptWallPreviewShowsEachChangeOfWhatItShows) {
   open_channel();
   constexpr const char* kHex = "00112233445566778899aabbccddeeff";
-  ui::UploadedImages::current().clear();
-  struct Reset {
-    ~Reset() { ui::UploadedImages::current().clear(); }
-  } reset;
+  const UploadsCleared uploads;
   d->update([&](Store& s) { put_outside_community(s, kHex); });
   const KeptStep steps[] = {
       {"the long post opened whole",
@@ -873,16 +875,13 @@ TEST_F(OverlayViews, AKeptCommunityPreviewShowsEachChangeOfWhatItShows) {
   // Another card's click puts its community in place (no new opening); its uploaded cover lands.
   open_channel();
   constexpr const char* kHex = "0f1e2d3c4b5a69780f1e2d3c4b5a6978";
-  ui::UploadedImages::current().clear();
-  struct Reset {
-    ~Reset() { ui::UploadedImages::current().clear(); }
-  } reset;
+  const UploadsCleared uploads;
   d->update([&](Store& s) {
     put_outside_community(s);
     records::RelayCommunity e;
     e.id = "c-margem";
     e.name = "Outra margem";
-    e.icon = std::string("file:") + kHex;
+    e.photo = std::string("file:") + kHex;
     s.frames.directory.push_back(e);
   });
   const KeptStep steps[] = {
@@ -901,14 +900,63 @@ TEST_F(OverlayViews, AKeptCommunityPreviewShowsEachChangeOfWhatItShows) {
   run_kept_steps(*this, steps);
 }
 
+// A community outside shows its `photo` as its cover on Explore's card, in its preview and in
+// its wall's preview; its icon is another picture, drawn on none of them.
+TEST_F(OverlayViews, AnOutsideCommunitysCoverIsItsPhotoNotItsIcon) {
+  open_channel();
+  constexpr const char* kPhoto = "a1b2c3d4e5f60718293a4b5c6d7e8f90";
+  constexpr const char* kIcon = "0a1b2c3d4e5f60718293a4b5c6d7e8f9";
+  const UploadsCleared uploads;
+  d->update([&](Store& s) {
+    put_outside_community(s);
+    s.frames.directory.erase(s.frames.directory.begin(), s.frames.directory.end() - 1);  // its card in view
+    s.frames.directory.back().photo = std::string("file:") + kPhoto;
+    s.frames.directory.back().icon = std::string("file:") + kIcon;
+    s.frames.directory_loaded = true;
+  });
+  land_red_picture(kPhoto, 64);
+  d->update([](Store& s) { s.place = place::Explore{}; });
+  settle();
+  const std::string card = std::string("x-card-") + kOutside;
+  ASSERT_TRUE(shows(card));
+  auto red_near_top = [&](const std::string& id) {
+    const gui::Bounds b = w().bounds_of(id);
+    return red_at(b.origin.x + b.size.width / 2, b.origin.y + 12);
+  };
+  EXPECT_TRUE(red_near_top(card)) << "Explore's card";
+  with([&](Shell& s, gui::Context<Shell>& cx) { s.open_modal(Modal::CommunityPreview{kOutside}, w().window(), cx); });
+  settle();
+  EXPECT_TRUE(red_near_top("xpv-hero")) << "the preview";
+  with([&](Shell& s, gui::Context<Shell>& cx) { s.open_modal(Modal::Wall{kOutside}, w().window(), cx); });
+  settle();
+  EXPECT_TRUE(red_near_top("mu-pv-cover")) << "the wall's preview";
+}
+
+// The preview spans its frame, and a long description stays above the buttons, scrolled with
+// the body rather than cut under them.
+TEST_F(OverlayViews, TheCommunityPreviewSpansItsFrameAndKeepsItsDescriptionAboveTheButtons) {
+  open_channel();
+  d->update([&](Store& s) {
+    put_outside_community(s);
+    auto& e = s.frames.directory.back();
+    for (int i = 0; i < 6; ++i) e.tagline += "Mapas desenhados à mão, com legenda, escala e rosa dos ventos. ";
+    e.welcome = "Chega mais!";
+  });
+  with([&](Shell& s, gui::Context<Shell>& cx) { s.open_modal(Modal::CommunityPreview{kOutside}, w().window(), cx); });
+  settle();
+  const gui::Bounds frame = w().bounds_of("modal"), content = w().bounds_of("xpv");
+  EXPECT_GE(content.size.width, frame.size.width - 2) << "the content took only part of the frame";
+  const gui::Bounds about = w().bounds_of("xpv-about"), body = w().bounds_of("xpv-body"), foot = w().bounds_of("xpv-foot");
+  EXPECT_LE(body.bottom(), foot.top() + 0.5f);
+  EXPECT_LE(about.bottom(), foot.top() + 0.5f) << "the description runs under the buttons";
+  EXPECT_GE(about.size.width, 0.8f * frame.size.width);
+}
+
 TEST_F(OverlayViews, AKeptEventModalShowsEachChangeOfWhatItShows) {
   // The new event's form (tickets on sale) and an event's page with its host controls.
   d = std::make_unique<demo::Demo>(demo::Options{.size = {1400, 2400}});  // the form unscrolled
   constexpr const char* kHex = "ffeeddccbbaa99887766554433221100";
-  ui::UploadedImages::current().clear();
-  struct Reset {
-    ~Reset() { ui::UploadedImages::current().clear(); }
-  } reset;
+  const UploadsCleared uploads;
   d->update([&](Store& s) {
     auto& m = s.account_io.market;
     m.on = m.creator.on = m.creator.payouts = true;

@@ -186,7 +186,7 @@ TEST_F(Overlays, EscapeInTheSwitcherClosesOneLayer) {
 
 // --- the shared-input listeners ---
 
-TEST_F(Overlays, InviteCodeInputKeepsACodeUpperCaseAndJoinsFromFour) {
+TEST_F(Overlays, InviteCodeInputKeepsACodeAsWrittenAndJoinsFromFour) {
   make();
   open(Modal::JoinOrCreate{true});
   w().draw();
@@ -199,14 +199,15 @@ TEST_F(Overlays, InviteCodeInputKeepsACodeUpperCaseAndJoinsFromFour) {
     d->pump();
     return sh().invite_code_input.read(d->app).text();
   };
+  // Codes are mixed case: an upper-cased one is another code, refused by the server.
   struct Case {
     std::string typed, kept;
   } cases[] = {
-      {"abcd-12 ef 34 gh", "ABCD-12 EF 34 GH"},
-      {"https://tavro.app/c/xyz789", "XYZ789"},  // a pasted link keeps only its code
-      {"tavrozuna://c/abc234def", "ABC234DEF"},
-      {std::string(40, 'q'), std::string(32, 'Q')},
-      {"çãoé", "ÇÃOÉ"},
+      {"abcd-12 ef 34 gh", "abcd-12 ef 34 gh"},
+      {"https://tavro.app/c/xyz789", "xyz789"},  // a pasted link keeps only its code
+      {"tavrozuna://c/TrilhasSP", "TrilhasSP"},
+      {std::string(40, 'q'), std::string(32, 'q')},
+      {"çãoÉ", "çãoÉ"},
   };
   for (const auto& c : cases) EXPECT_EQ(type(c.typed), c.kept) << c.typed;
 
@@ -219,10 +220,25 @@ TEST_F(Overlays, InviteCodeInputKeepsACodeUpperCaseAndJoinsFromFour) {
   sh().invite_code_input.update(d->app, [](gui::TextInput&, gui::Context<gui::TextInput>& cx) { cx.emit(gui::TextInputEnter{}); });
   d->pump();
   EXPECT_EQ(d->sent_of("community:join"), joins);
-  type("  wxyz  ");
+  type("  wxYz  ");
   sh().invite_code_input.update(d->app, [](gui::TextInput&, gui::Context<gui::TextInput>& cx) { cx.emit(gui::TextInputEnter{}); });
   d->pump();
-  EXPECT_EQ(sent_containing("WXYZ"), 1u);
+  EXPECT_EQ(sent_containing(R"("invite":"wxYz")"), 1u);
+}
+
+// Typed key by key into the join tab's field, as a user does: the code goes out as written.
+TEST_F(Overlays, ATypedMixedCaseCodeIsSentAsTyped) {
+  make();
+  open(Modal::JoinOrCreate{true});
+  d->advance(std::chrono::milliseconds(400));
+  ASSERT_TRUE(sh().invite_code_input.read(d->app).focus_handle().is_focused(w().window()));
+  w().type("TrilhasSP");
+  d->pump();
+  EXPECT_EQ(sh().invite_code_input.read(d->app).text(), "TrilhasSP");
+  w().press("enter");
+  d->pump();
+  EXPECT_EQ(sent_containing(R"("invite":"TrilhasSP")"), 1u);
+  EXPECT_EQ(sent_containing("TRILHASSP"), 0u);
 }
 
 TEST_F(Overlays, ManageListenersSendOnlyChanges) {

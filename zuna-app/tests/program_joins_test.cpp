@@ -189,6 +189,33 @@ TEST_F(ProgramJoins, AClickRightAfterEscapeClosedAProfileIsNotLost) {
   EXPECT_TRUE(std::holds_alternative<place::Explore>(store().place)) << "the click went to the closed profile";
 }
 
+// The same with the composer focused under a profile opened from an author in the chat: the
+// key reached the composer's Escape and stopped there, the profile stayed, and the next click
+// only closed it through its scrim.
+TEST_F(ProgramJoins, AClickAfterEscapeClosedAProfileOverTheFocusedComposerLands) {
+  if (shows("wn-ok")) win().click("wn-ok");
+  advance(300ms);
+  const auto* at = std::get_if<place::Channel>(&store().place);
+  ASSERT_TRUE(at) << "the demo starts on a channel";
+  const std::string channel = at->channel;
+  ASSERT_TRUE(wait_until([&] { return shows("composer-input"); }));
+  win().click("composer-input");
+  advance(100ms);
+  std::string head;
+  for (const auto& m : store().messages.at(channel))
+    if (shows("g-av-" + m.id)) head = m.id;
+  ASSERT_FALSE(head.empty());
+  win().click("g-av-" + head);
+  advance(400ms);
+  ASSERT_TRUE(shows("scrim"));
+  win().press("escape");
+  advance(50ms);
+  ASSERT_FALSE(shell().modal);
+  win().click("rail-explore");
+  advance(100ms);
+  EXPECT_TRUE(std::holds_alternative<place::Explore>(store().place)) << "the first click after Escape was lost";
+}
+
 // Explore's own buttons stand below its grid: a tall window shows them.
 class TallProgram : public ProgramJoins {
  protected:

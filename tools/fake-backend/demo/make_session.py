@@ -757,10 +757,13 @@ def explore_demo(session, communities, rank):
              ("rust-br", "Rust Brasil", "Dúvidas, revisões de código e meetups.", "tech", "BR", "paid", "harpia"),
              ("cozinha-de-vo", "Cozinha de Vó", "Receitas de família e almoços de domingo.", "food", "", "open", "onca"),
              ("ingles-na-pratica", "Inglês na Prática", "Conversa em inglês, todo nível é bem-vindo.", "languages", "US", "request", "cristo")]
+    # Each community's cover (its `photo`), a picture other than its icon, as a real one would be.
+    photos = {"roda-de-choro": "copacabana", "pixel-arte": "amazonia", "trilhas-sp": "paodeacucar",
+              "rust-br": "cristo", "cozinha-de-vo": "lencois", "ingles-na-pratica": "chapada"}
     found = []
     for i, (cid, name, tagline, topic, country, access, art) in enumerate(specs):
         entry = {"id": cid, "name": name, "tagline": tagline, "topic": topic, "country": country, "access": access,
-                 "icon": art, "memberCount": 120 + 37 * i, "online": 4 + i, "calls": i % 3,
+                 "icon": art, "photo": photos[cid], "memberCount": 120 + 37 * i, "online": 4 + i, "calls": i % 3,
                  "welcome": f"Chega mais! Aqui a gente fala de {tagline.lower()}" if i % 2 == 0 else "   ",
                  "channels": [{"id": f"{cid}/geral", "name": "geral", "kind": "text"},
                               {"id": f"{cid}/roda", "name": "roda", "kind": "voice"}]}

@@ -141,7 +141,8 @@ std::optional<gui::AnyElement> CodeShareDialog(Shell& sh, gui::Window& w, gui::C
   const bool focused = sh.code_share_input.read(app).focus_handle().is_focused(w);
   auto field = gui::div().mt(16).flex_col().gap(6)
                    .child(ui::field_label(en ? "Message" : "Mensagem"))
-                   .child(gui::div().id("share-message").h(42).rounded(12).px(14).bg(kBox).border_1()
+                   // One line fills the 42 px; a longer message grows the box up to the field's rows.
+                   .child(gui::div().id("share-message").min_h(42).py(10).rounded(12).px(14).bg(kBox).border_1()
                               .border_color(gui::white().alpha(focused ? 0.28f : 0.1f)).flex().items_center()
                               .child(gui::div().w_full().child(gui::view(sh.code_share_input))));
 

@@ -364,7 +364,7 @@ ExploreModel explore_model(const Store& s) {
     c.id = e.id;
     c.name = e.name;
     c.description = e.tagline;
-    c.cover = store::cover_art_for(e.id, e.icon);
+    c.cover = store::cover_art_for(e.id, e.photo);
     c.stats = live_calls_label(e, lang);
     c.category = category_and_country_line(e, lang);
     c.framing = e.coverFrame;

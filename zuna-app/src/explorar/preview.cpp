@@ -95,17 +95,19 @@ gui::AnyElement ExplorePreviewModal(Shell& sh, const std::string& id, gui::Windo
                   .flex_shrink_0()
                   .overflow_hidden()
                   .rounded_t(23)
-                  .child(ui::framed_image(ui::art_image(store::cover_art_for(e.id, e.icon), ui::ArtKind::Full), e.coverFrame, top, 1))
+                  .child(ui::framed_image(ui::art_image(store::cover_art_for(e.id, e.photo), ui::ArtKind::Full), e.coverFrame, top, 1))
                   .child(gui::div().absolute().inset(gui::px(0)).rounded_t(23).bg(
                       gui::LinearGradient{180, {{gui::black().alpha(0), 0.3f}, {gui::black().alpha(0.82f), 1.f}}}))
                   .child(std::move(words))
                   .child(std::move(close));
 
   const texts::AccessModeText acc = texts::access_mode(mode, texts::lang_of(en));
-  auto body = gui::div().id("xpv-body").flex_1().min_h(gui::px(0)).overflow_y_scroll().pt(gui::px(18)).px(gui::px(28)).pb(gui::px(8));
-  auto col = gui::div().flex_col().gap(gui::px(16));
+  // Its own height first (a zero basis left it none in a frame as tall as its content), then
+  // shrunk to scroll within the height budget.
+  auto body = gui::div().id("xpv-body").flex_auto().min_h(gui::px(0)).overflow_y_scroll().pt(gui::px(18)).px(gui::px(28)).pb(gui::px(8));
+  auto col = gui::div().flex_col().w_full().gap(gui::px(16));
   if (!e.tagline.empty())
-    col.child(gui::div().text_size(15).line_height(22).text_color(kNearWhite).child(e.tagline));
+    col.child(gui::div().id("xpv-about").text_size(15).line_height(22).text_color(kNearWhite).child(e.tagline));
   if (!stats.empty()) {
     auto row = gui::div().id("xpv-stats").flex_row().flex_wrap().gap(gui::px(8));
     for (const auto& st : stats) row.child(stat_chip(st));
@@ -188,9 +190,11 @@ gui::AnyElement ExplorePreviewModal(Shell& sh, const std::string& id, gui::Windo
   }
   foot.child(JoinButton(weak, id, state, "xpv", en, s));
 
+  // Across the whole frame (whose children lie in a row, each as wide as its content).
   return gui::div()
       .id("xpv")
       .flex_col()
+      .w_full()
       .max_h(gui::px(max_height))
       .child(std::move(hero))
       .child(std::move(body))

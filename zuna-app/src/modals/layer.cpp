@@ -137,19 +137,17 @@ FrameSpec frame_spec(const Modal& m, const Store& st, float viewport_w) {
 }
 
 std::string normalise_invite_code(std::string_view text) {
-  const std::string code = store::chat_link_target(text);
-  const std::string upper = ui::to_upper(code);
-  return std::string(first_chars(upper, kInviteCodeMax));
+  return std::string(first_chars(store::chat_link_target(text), kInviteCodeMax));
 }
 
 void on_invite_code_input(Shell& s, InputEvent ev, gui::Context<Shell>& cx) {
   gui::App& app = cx.app();
   if (ev == InputEvent::change) {
     const std::string text = s.invite_code_input.read(app).text();
-    // A pasted link keeps only its code; a typed code keeps its spaces until Enter trims them.
-    const std::string next = text.find('/') != std::string::npos
-                                 ? normalise_invite_code(text)
-                                 : std::string(first_chars(ui::to_upper(text), kInviteCodeMax));
+    // A pasted link keeps only its code; a typed code keeps its case, and its spaces until
+    // Enter trims them.
+    const std::string next = text.find('/') != std::string::npos ? normalise_invite_code(text)
+                                                                 : std::string(first_chars(text, kInviteCodeMax));
     if (next != text) {
       s.invite_code_input.update(app, [&](gui::TextInput& t, gui::Context<gui::TextInput>& tc) {
         t.set_text(next, tc);

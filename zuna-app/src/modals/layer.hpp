@@ -57,8 +57,9 @@ void on_new_channel_enter(Shell& s, InputEvent ev, gui::Context<Shell>& cx);
 // The profile page's body fills this (name, status and bio inputs).
 std::function<void(Shell&, size_t input, InputEvent, gui::Context<Shell>&)>& on_profile_input();
 
-// A pasted invite link or typed code as the join field keeps it: the link's code, upper-case,
-// at most 32 characters.
+// A pasted invite link or typed code as the join field keeps it: the link's code, in the case
+// it was written (codes are mixed case: an upper-cased one is another code), at most 32
+// characters.
 std::string normalise_invite_code(std::string_view text);
 inline constexpr size_t kInviteCodeMax = 32;
 

@@ -39,7 +39,7 @@ gui::AnyElement MuralPreview(Shell& shell, const std::string& community, gui::Wi
     c.name = e.name;
     c.description = store::TextPair{e.tagline, e.tagline};
     members = e.memberCount.value_or(0);
-    cover = store::cover_art_for(e.id, e.icon);
+    cover = store::cover_art_for(e.id, e.photo);
     break;
   }
   c.cover_art = cover;

@@ -155,7 +155,7 @@ void Shell::init(gui::Window& w, gui::Context<Shell>& cx) {
   subscriptions.push_back(on_input(channel_status_input, cx, shell::room_status_listener));
   // Multi-line so the message keeps the shared text's line breaks; one row tall, scrolling
   // inside its box.
-  code_share_input = ui::multiline_input(app, 1, 1);
+  code_share_input = ui::multiline_input(app, 1, 4);  // a text and its link: each line shows
   subscriptions.push_back(rerender(code_share_input, cx));
   switcher_input = ui::text_input("", app);
   subscriptions.push_back(on_input(switcher_input, cx, [](Shell& s, InputEvent ev, gui::Context<Shell>& c) {

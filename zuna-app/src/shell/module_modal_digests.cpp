@@ -119,7 +119,7 @@ uint64_t wall_walk(const Modal::Wall& m, const Store& s) {
   c.id = m.wall;
   if (const records::RelayCommunity* e = directory_entry(s, m.wall)) {
     d.add(1).add(std::string_view(e->name)).add(std::string_view(e->tagline)).add(e->memberCount.value_or(0));
-    d.add(std::string_view(e->icon));
+    d.add(std::string_view(e->photo));
     c.name = e->name;
   } else {
     d.add(0);

@@ -1,6 +1,7 @@
 #include "zuna-app/src/shell/shell.hpp"
 
 #include "gui/src/frame_hooks.hpp"
+#include "gui/src/text_input.hpp"
 #include "gui/src/window.hpp"
 #include "zuna-app/src/actions.hpp"
 #include "zuna-app/src/images/cache.hpp"
@@ -126,6 +127,17 @@ gui::Div Shell::root_element(gui::Context<Shell>& cx) {
             w.stop_propagation();
             c.notify();
           }
+        });
+      })
+      // A focused text field turns Escape into its own action (a composer's capture of it takes
+      // the key even when it has nothing to close), so the key never bubbles here: the action
+      // closes the topmost layer too, or a profile over the chat stayed open and the next click
+      // only hit its scrim.
+      .on_action<gui::input::Escape>([weak](const gui::input::Escape&, gui::Window& w, gui::App& app) {
+        weak.update(app, [&](Shell& sh, gui::Context<Shell>& c) {
+          if (shell::close_topmost(sh, w, c) == shell::Closed::None) return;
+          w.stop_propagation();
+          c.notify();
         });
       })
       .on_key_up([weak](const gui::KeyUpEvent& e, gui::Window&, gui::App& app) {
