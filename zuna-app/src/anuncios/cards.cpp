@@ -148,9 +148,7 @@ gui::Div AdsCampaignCard(const store::AdCampaign& c, bool en, gui::WeakEntity<Sh
   if (c.state == "rejected" && !c.reason.empty()) {
     col.child(line(std::string(texts::ad_rejection_reason(c.reason, lang)), ui::danger.alpha(0.85f)));
   } else if (c.state == "payment" && c.paid && c.reason == "payment") {
-    col.child(line(en ? "The card authorization expired before the review. Pay again to continue."
-                      : "A autorização do cartão venceu antes da revisão. Pague de novo para seguir.",
-                   ui::text_muted));
+    col.child(line(std::string(texts::ad_rejection_reason("payment", lang)), ui::text_muted));
   }
   if (c.paid) {
     std::string label(texts::ad_payment_label(payment_state(c), lang));

@@ -123,7 +123,7 @@ gui::AnyElement AppsDirectory(Shell& sh, bool compact, gui::Window&, Cx& cx) {
       action = ui::hint_text(pick(en, "Entre numa sala para abrir", "Join a room to open")).flex_none();
     } else {
       std::optional<std::string> tip;
-      if (!allowed) tip = pick(en, "Este app não está disponível para a sua idade.", "This app is not available for your age.");
+      if (!allowed) tip = std::string(texts::app_session_error("age", texts::lang_of(en)));
       else if (room_busy) tip = busy_room_text(en);
       auto b = small_button("ds-" + d.id, ui::ButtonKind::Primary, pick(en, "Abrir na sala", "Open in the room"))
                    .on_click(on_store(cx, [id = d.id, ver = d.versao.id](Store& st2) { st2.start_app_in_room(id, ver); }));
@@ -176,7 +176,7 @@ gui::AnyElement MyAppsList(Shell& sh, const std::vector<records::MyApp>& list, b
                      .child(gui::div().text_size(14).font_weight(600).text_color(ui::text_primary).truncate().child(m.nome));
     if (cur) title.child(ui::status_chip(std::string(texts::app_version_state(cur->estado, lang)), cur->estado).id("mc-" + m.id));
     if (listed && (!cur || cur->estado != "publicada"))
-      title.child(ui::status_chip(pick(en, "No diretório", "In the directory"), "publicada").id("ml-" + m.id));
+      title.child(ui::status_chip(std::string(texts::app_version_state("publicada", lang)), "publicada").id("ml-" + m.id));
     info.child(std::move(title));
     if (!compact && cur && cur->estado == "rejeitada") {
       std::string line = refusal_label(cur->motivo_codigo, en);

@@ -26,6 +26,7 @@
 #include "zuna-core/src/store/apps_urls.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/numbers.hpp"
+#include "zuna-core/src/texts/projects.hpp"
 #include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna::apps {
@@ -127,7 +128,7 @@ gui::AnyElement AppsPanel(Shell& sh, const std::string& channel, gui::Window& w,
                                          .truncate().child(a.name))
                               .child(gui::div().text_size(11.5f).text_color(ui::text_muted).truncate()
                                          .child(subtitle(s, a, running->participants.size(), en))));
-    if (a.draft) row.child(ui::status_chip(pick(en, "Rascunho", "Draft"), "revisao_ia"));
+    if (a.draft) row.child(ui::status_chip(std::string(texts::app_version_state("rascunho", texts::lang_of(en))), "revisao_ia"));
     card.child(std::move(row));
     auto actions = gui::div().flex_row().gap(px(6));
     if (running->joined) {
@@ -146,8 +147,7 @@ gui::AnyElement AppsPanel(Shell& sh, const std::string& channel, gui::Window& w,
                         .on_click(on_store(cx, [channel](Store& st) { st.join_app(channel); })));
       card.child(std::move(actions));
     } else {
-      card.child(ui::hint_text(pick(en, "Este app não está disponível para a sua idade.",
-                                    "This app is not available for your age.")));
+      card.child(ui::hint_text(std::string(texts::app_session_error("age", texts::lang_of(en)))));
     }
     content.child(std::move(card));
   } else if (ended) {
@@ -276,7 +276,7 @@ gui::AnyElement RoomAppsStage(Shell& sh, const std::string& channel, float width
                    .child(gui::div().text_size(14).font_weight(600).text_color(ui::text_primary).truncate().child(a.name))
                    .child(gui::div().id("ra-subtitle").text_size(11.5f).text_color(ui::white_a(0.6f)).truncate()
                               .child(subtitle(s, a, r.participants.size(), en))));
-  if (a.draft) header.child(ui::status_chip(pick(en, "Rascunho", "Draft"), "revisao_ia"));
+  if (a.draft) header.child(ui::status_chip(std::string(texts::app_version_state("rascunho", texts::lang_of(en))), "revisao_ia"));
   if (r.joined) {
     header.child(ui::tooltip_owned(
         ui::icon_button("ah-expand", expanded ? "shrink" : "expand", ui::text_muted, 18)
@@ -327,8 +327,7 @@ gui::AnyElement RoomAppsStage(Shell& sh, const std::string& channel, float width
                      .on_click(on_store(cx, [channel](Store& st) { st.join_app(channel); })));
     else
       join.child(gui::div().id("ra-age").max_w(px(360)).text_center().text_size(13).text_color(ui::white_a(0.8f))
-                     .child(pick(en, "Este app não está disponível para a sua idade.",
-                                 "This app is not available for your age.")));
+                     .child(std::string(texts::app_session_error("age", texts::lang_of(en)))));
     body.child(std::move(join));
   } else if (r.dismissed) {
     body.child(message_block(pick(en, "O app tentou abrir outra página e foi pausado por segurança.",

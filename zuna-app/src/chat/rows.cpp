@@ -488,7 +488,7 @@ gui::AnyElement invite_card(ChatView& v, const records::Msg& m, const std::strin
       art = c.cover_art;
       target = c.id;
       in_list = true;
-      if (const uint64_t online = s.online_count(c); online > 0) second = std::to_string(online) + " online";
+      if (const uint64_t online = s.online_count(c); online > 0) second = std::to_string(online) + " " + std::string(texts::MainTexts::for_language(en).online);
       else if (auto n = s.member_count(c)) second = texts::members_count(static_cast<uint64_t>(*n), texts::lang_of(en));
       break;
     }
@@ -817,7 +817,7 @@ gui::AnyElement MessageGroup(ChatView& v, const std::string& author, size_t star
   header.child(std::move(name));
   if (head.via && head.bot) {
     header.child(gui::div().id("ai-" + head.id).px(6).py(1).rounded(9999).text_size(10.5f).font_weight(700)
-                     .text_color(ui::lime).bg(ui::lime.alpha(0.14f)).child(en ? "AI" : "IA"));
+                     .text_color(ui::lime).bg(ui::lime.alpha(0.14f)).child(std::string(texts::MainTexts::for_language(en).ai)));
     header.child(gui::div().text_size(12).text_color(ui::text_muted).child(texts::asked_by(v.user(s, *head.via).name, texts::lang_of(en))));
   }
   header.child(gui::div().text_size(11.5f).text_color(ui::text_faint).child(format_message_time(head.at)));

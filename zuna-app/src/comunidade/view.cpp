@@ -239,7 +239,7 @@ gui::AnyElement member_row(const Store& s, const store::Community& c, uint64_t i
       if (second) break;
     }
     if (!second && card.building && !texts::trim_white_space(*card.building).empty())
-      second = std::string(en ? "Building " : "Construindo ") + std::string(texts::trim_white_space(*card.building));
+      second = std::string(texts::MainTexts::for_language(en).building) + " " + std::string(texts::trim_white_space(*card.building));
     if (!second && card.activity && card.activity->app == "code") {
       const std::string label(texts::trim_white_space(card.activity->label.value_or("")));
       std::string line = texts::building_in_code(label.empty() ? std::nullopt : std::optional<std::string_view>(label),

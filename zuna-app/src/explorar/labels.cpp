@@ -3,6 +3,7 @@
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/labels.hpp"
 #include "zuna-core/src/texts/numbers.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna::explorar {
 
@@ -21,7 +22,7 @@ std::vector<std::string> live_calls_label(const records::RelayCommunity& e, text
   std::vector<std::string> out;
   const uint64_t members = e.memberCount.value_or(e.members.size());
   if (members) out.push_back(texts::members_with_count(members, lang));
-  if (e.online.value_or(0)) out.push_back(texts::group_digits(*e.online, lang) + " online");
+  if (e.online.value_or(0)) out.push_back(texts::group_digits(*e.online, lang) + " " + std::string(texts::MainTexts::for_language(lang).online));
   if (e.calls.value_or(0)) out.push_back(texts::live_calls_count(*e.calls, lang));
   return out;
 }

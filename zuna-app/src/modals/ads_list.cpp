@@ -40,8 +40,7 @@ gui::Div ads_list_body(Shell& shell, gui::Context<Shell>& cx) {
   const auto loading = [en] { return ui::hint_text(pick(en, "Carregando", "Loading")).id("ads-loading"); };
   if (!staff && !st.ads_self_serve) {
     if (received) {
-      col.child(ads_notice("clock-3", pick(en, "O Destaque ainda não está à venda. Ele abre quando o Explorar tiver gente o bastante para valer o que custa.",
-                                         "Boosts aren't on sale yet. They open once Explore has enough people to be worth the price."))
+      col.child(ads_notice("clock-3", std::string(texts::ad_error("closed", texts::lang_of(en))))
                     .id("ads-not-on-sale"));
     } else {
       col.child(loading());

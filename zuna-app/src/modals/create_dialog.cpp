@@ -23,6 +23,7 @@
 #include "zuna-app/src/ui/palette.hpp"
 #include "zuna-app/src/ui/text.hpp"
 #include "zuna-core/src/store/store.hpp"
+#include "zuna-core/src/texts/voice.hpp"
 #include "zuna-core/src/texts/unicode.hpp"
 #include "zuna-core/src/texts/tables.hpp"
 
@@ -165,14 +166,8 @@ std::string create_error_text(std::string_view reason, bool en) {
 }
 
 std::string join_error_text(const std::optional<std::string>& reason, bool en) {
-  const std::string_view r = reason ? std::string_view(*reason) : std::string_view();
-  if (r == "banned") return pick(en, "Você não pode entrar nesta comunidade.", "You can't join this community.");
-  if (r == "expired") return pick(en, "Este convite não vale mais.", "This invite is no longer valid.");
-  if (r == "protected") {
-    return pick(en, "Essa comunidade é só para maiores de 18 com idade verificada.",
-                "This community is only for verified adults 18+.");
-  }
-  return std::string(texts::MainTexts::for_language(en).code_doesnt_exist_was);
+  const auto r = reason ? std::optional<std::string_view>(*reason) : std::nullopt;
+  return std::string(texts::join_denied_text(r, texts::lang_of(en)));
 }
 
 float code_shake_offset(float t) { return -5.f * std::sin(2.f * std::numbers::pi_v<float> * t); }

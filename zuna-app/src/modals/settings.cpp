@@ -446,7 +446,7 @@ gui::AnyElement ConnectionPage(Shell& shell, gui::Context<Shell>& cx) {
                                         .id("conn-online")
                                         .text_size(13)
                                         .text_color(ui::text_faint)
-                                        .child(grouped(st.frames.online, en) + " online")))
+                                        .child(grouped(st.frames.online, en) + " " + std::string(t.online))))
                   .child(ui::readonly_field(std::string(t.server), st.gateway_url))
                   .child(ui::readonly_field(std::string(t.id), st.me ? st.me->id : std::string()));
   if (st.version_notice) {

@@ -20,6 +20,7 @@
 #include "zuna-base/src/saturating.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/feed.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 #include "zuna-core/src/texts/times.hpp"
 
 namespace zuna::pages {
@@ -264,7 +265,7 @@ gui::AnyElement ActivityFeedView::render(gui::Window&, gui::Context<ActivityFeed
   last_ = digest(shell->peek(), s, now_ms);
   const bool en = s.english;
   auto feed = gui::div().id("home-feed").flex_col().gap(2).child(
-      gui::div().mt(22).mb(12).child(ui::section_label(en ? "FRIENDS" : "AMIGOS")));
+      gui::div().mt(22).mb(12).child(ui::section_label(std::string(texts::AccountTexts::for_language(en).friends))));
   for (size_t i = 0; i < s.feed.items.size(); ++i) {
     const auto& item = s.feed.items[i];
     feed.child(ui::slide_in("feed-in-" + item.id, uint32_t(200 + 24 * std::min<size_t>(i, 10)),

@@ -138,7 +138,7 @@ gui::AnyElement PetEggView(Shell& shell, gui::Window&, gui::Context<Shell>& cx) 
                               : hatch ? pick(en, "Chocar", "Hatch") : pick(en, "Resgatar", "Rescue");
   std::optional<std::string> notice;
   if (home.noneFree) {
-    notice = pick(en, "Os ovos estão chegando. Volte daqui a pouco.", "The eggs are on their way. Check back soon.");
+    notice = std::string(texts::pet_error("none_free", lang));
   } else if (s.pet_error && within(s.pet_error->second, now, kNoticeSpan)) {
     notice = std::string(texts::pet_error(s.pet_error->first, lang));
   }

@@ -122,7 +122,7 @@ gui::Div care_visit(Shell& shell, const Store& s, const std::string& user, const
   auto col = gui::div().id("pet-care-block").flex_col().gap(px(10)).w_full();
   if (pet.cared) {
     col.child(gui::div().id("pet-cared").flex_row().items_center().gap(px(6)).child(ui::icon("heart", kLime, 14))
-                  .child(muted(pick(en, "Carinho deixado hoje", "You left a pat today"), 13.5f)));
+                  .child(muted(std::string(texts::pet_error("cared_today", texts::lang_of(en))), 13.5f)));
   } else {
     auto care = ui::button("pet-care", ui::ButtonKind::Primary, pick(en, "Deixar um carinho", "Leave a pat"));
     if (!resting(pet)) care.on_click(store_click(shell.core(), [user](Store& st) { st.care_pet(user); }));
@@ -300,7 +300,7 @@ gui::AnyElement PetsPage(Shell& shell, const std::string& user, float max_height
   auto body = gui::div().flex_col().gap(px(16)).pt(px(16)).px(px(22)).pb(px(22)).w_full();
   if (home.pet) {
     const store::Pet& pet = *home.pet;
-    const std::string mood = hibernating(pet) ? pick(en, "Hibernando", "Hibernating")
+    const std::string mood = hibernating(pet) ? std::string(texts::pet_mood_label("hibernating", lang))
                                               : std::string(texts::pet_mood_label(pet.mood, lang));
     body.child(gui::div().flex_row().items_baseline().gap(px(10))
                    .child(gui::div().id("pet-name").text_size(24).font_weight(600).child(display_name(pet, en)))

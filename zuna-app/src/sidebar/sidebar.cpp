@@ -76,7 +76,7 @@ gui::Div menu_row(std::string id, std::optional<std::string_view> icon_name, std
 std::string header_subtitle(const Store& s, const store::Community& c) {
   const texts::Lang lang = texts::lang_of(s.english);
   std::vector<std::string> parts;
-  if (!is_official(c)) parts.push_back(texts::group_digits(s.online_count(c), lang) + " online");
+  if (!is_official(c)) parts.push_back(texts::group_digits(s.online_count(c), lang) + " " + std::string(texts::MainTexts::for_language(lang).online));
   if (auto n = s.member_count(c)) {
     const uint64_t count = uint64_t(std::max<int64_t>(*n, 0));
     parts.push_back(texts::members_with_count(count, lang));

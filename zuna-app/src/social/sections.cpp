@@ -200,7 +200,7 @@ std::optional<gui::AnyElement> pet_block(Shell& shell, const Store& st, std::str
   };
   if (home.pet) {
     const store::Pet& pet = *home.pet;
-    const std::string mood = pets::hibernating(pet) ? std::string(en ? "Hibernating" : "Hibernando")
+    const std::string mood = pets::hibernating(pet) ? std::string(texts::pet_mood_label("hibernating", lang))
                                                     : std::string(texts::pet_mood_label(pet.mood, lang));
     auto info = gui::div().flex_col().flex_1().min_w(gui::px(0)).gap(gui::px(2))
                     .child(gui::div().id("pet-name").text_size(16).font_weight(600).text_color(kText)

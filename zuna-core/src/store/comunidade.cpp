@@ -19,6 +19,7 @@
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/calls.hpp"
 #include "zuna-core/src/texts/lang.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 #include "zuna-core/src/texts/unicode.hpp"
 
 namespace zuna {
@@ -199,8 +200,10 @@ Community build_community(const records::RelayCommunity& raw) {
     return cat && std::any_of(raw.categories.begin(), raw.categories.end(),
                               [&](const auto& k) { return k.id == *cat; });
   };
-  Category chat{"chat", "Conversa", "Chat", {}};
-  Category voice{"voice", "Voz", "Voice", {}};
+  const texts::MainTexts& pt = texts::MainTexts::for_language(texts::Lang::pt);
+  const texts::MainTexts& en = texts::MainTexts::for_language(texts::Lang::en);
+  Category chat{"chat", std::string(pt.chat), std::string(en.chat), {}};
+  Category voice{"voice", std::string(pt.voice_5), std::string(en.voice_5), {}};
   for (const auto& ch : raw.channels) {
     if (has_category(ch.cat)) continue;
     if (ch.kind == "text") chat.channels.push_back(channel_of(ch));

@@ -113,10 +113,6 @@ std::array<uint64_t, 3> version_parts(std::string_view v) {
 
 constexpr std::array<std::string_view, 7> kWeekdaysPt = {"Seg", "Ter", "Qua", "Qui", "Sex", "Sáb", "Dom"};
 constexpr std::array<std::string_view, 7> kWeekdaysEn = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
-constexpr std::array<std::string_view, 12> kMonthsPt = {"jan", "fev", "mar", "abr", "mai", "jun",
-                                                        "jul", "ago", "set", "out", "nov", "dez"};
-constexpr std::array<std::string_view, 12> kMonthsEn = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 }  // namespace
 
@@ -355,14 +351,14 @@ std::string date_time(int64_t ts_ms, int64_t now_ms, Lang lang) {
   if (days == 1) return tomorrow_at(time, lang);
 
   const size_t weekday = static_cast<size_t>((when->tm_wday + 6) % 7);
-  const size_t month = static_cast<size_t>(when->tm_mon);
+  const std::string_view month = texts::month_abbrev(when->tm_mon + 1, lang);
   const std::string year =
       when->tm_year != today->tm_year ? fmt::format(" {}", int64_t{when->tm_year} + 1900) : "";
   if (is_en(lang)) {
-    return fmt::format("{}, {} {}{}, {}", kWeekdaysEn[weekday], kMonthsEn[month], when->tm_mday,
+    return fmt::format("{}, {} {}{}, {}", kWeekdaysEn[weekday], month, when->tm_mday,
                        year, time);
   }
-  return fmt::format("{}, {} de {}{}, {}", kWeekdaysPt[weekday], when->tm_mday, kMonthsPt[month],
+  return fmt::format("{}, {} de {}{}, {}", kWeekdaysPt[weekday], when->tm_mday, month,
                      year, time);
 }
 
