@@ -238,6 +238,32 @@ TEST(ConnectionSdp, BadRemoteDescriptionsAreRefused) {
   EXPECT_FALSE(conn->accept_answer(offer.to_string())) << "no offer pending";
 }
 
+// The errors are logged: a mid or kind the other party chose is quoted short and without
+// control characters, however long it was.
+TEST(ConnectionSdp, RefusalsQuoteThePeersMidAndKindShort) {
+  auto remote = std::move(*Connection::create());
+  add_session_media(*remote);
+  auto offer = *SessionDescription::parse(*remote->create_offer());
+  const std::string odd = "\x1b[31m" + std::string(4000, 'x');
+  struct Case {
+    const char* why;
+    std::function<void(SessionDescription&)> edit;
+  } cases[] = {
+      {"kind", [&](SessionDescription& s) { s.media[0].kind = odd; }},
+      {"rtcp-mux", [&](SessionDescription& s) { s.media[0].mid = odd; s.media[0].rtcp_mux = false; }},
+      {"twice", [&](SessionDescription& s) { s.media[0].mid = odd; s.media[1].mid = odd; }},
+  };
+  for (const auto& c : cases) {
+    auto sd = offer;
+    c.edit(sd);
+    auto conn = std::move(*Connection::create());
+    auto refused = conn->accept_offer(sd.to_string());
+    ASSERT_FALSE(refused) << c.why;
+    EXPECT_LT(refused.error().size(), 200u) << c.why << ": " << refused.error().substr(0, 300);
+    EXPECT_EQ(refused.error().find('\x1b'), std::string::npos) << c.why;
+  }
+}
+
 TEST_F(Connected, OpusFramesFlowBothWaysWithAudioLevels) {
   send_opus(h.a, 5, 1000);
   send_opus(h.b, 5, 7000);

@@ -1,4 +1,5 @@
 #include "zuna-media/src/rtc/connection.hpp"
+#include "zuna-media/src/rtc/quote.hpp"
 
 #include "zuna-base/src/log.hpp"
 
@@ -415,7 +416,7 @@ std::expected<void, std::string> Connection::accept_answer(std::string_view text
   if (!sd) return std::unexpected("sdp: " + sd.error());
   for (const auto& m : sd->media) {
     Transceiver* t = find(m.mid);
-    if (!t) return std::unexpected("answer has unknown mid " + m.mid);
+    if (!t) return std::unexpected("answer has unknown mid " + quote_peer_text(m.mid));
     if (!m.disabled() && !m.setup) return std::unexpected("answer has no DTLS setup");
     if (!m.disabled() && m.setup == Setup::actpass)
       return std::unexpected("answer setup must be active or passive");
@@ -480,12 +481,12 @@ std::expected<std::string, std::string> Connection::accept_offer(std::string_vie
   for (size_t i = 0; i < sd->media.size(); ++i) {
     const MediaSection& m = sd->media[i];
     if (m.mid.empty()) return std::unexpected("offer has a media line without a mid");
-    if (!parse_kind(m.kind)) return std::unexpected("offer has unknown media kind " + m.kind);
+    if (!parse_kind(m.kind)) return std::unexpected("offer has unknown media kind " + quote_peer_text(m.kind));
     if (!m.disabled() && m.kind != "application" && !m.rtcp_mux)
-      return std::unexpected("offer media " + m.mid + " has no rtcp-mux");
+      return std::unexpected("offer media " + quote_peer_text(m.mid) + " has no rtcp-mux");
     if (const Transceiver* t = find(m.mid); t && !t->stopped && t->config.kind != *parse_kind(m.kind))
-      return std::unexpected("offer changes the kind of mid " + m.mid);
-    if (!line_of.emplace(m.mid, i).second) return std::unexpected("offer has mid " + m.mid + " twice");
+      return std::unexpected("offer changes the kind of mid " + quote_peer_text(m.mid));
+    if (!line_of.emplace(m.mid, i).second) return std::unexpected("offer has mid " + quote_peer_text(m.mid) + " twice");
   }
   // As for answers: nothing changes until the whole offer is known to be acceptable.
   if (auto r = check_remote(*sd); !r) return std::unexpected(r.error());

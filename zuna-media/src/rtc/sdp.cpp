@@ -1,4 +1,5 @@
 #include "zuna-media/src/rtc/sdp.hpp"
+#include "zuna-media/src/rtc/quote.hpp"
 
 #include <algorithm>
 #include <array>
@@ -68,22 +69,6 @@ std::pair<std::string_view, std::string_view> attribute(std::string_view a) {
   return {a.substr(0, colon), a.substr(colon + 1)};
 }
 
-// A line from the other party quoted in an error, which is logged: its start only, with
-// control characters shown as '?', so one long or odd line cannot fill or garble the log.
-std::string quote(std::string_view line) {
-  constexpr size_t kQuoted = 80;
-  std::string_view shown = line.substr(0, kQuoted);
-  // Cut before a UTF-8 sequence the bound would split.
-  if (shown.size() < line.size())
-    while (!shown.empty() && (static_cast<unsigned char>(line[shown.size()]) & 0xC0) == 0x80)
-      shown.remove_suffix(1);
-  std::string out(shown);
-  for (char& c : out)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-  if (shown.size() < line.size()) out += fmt::format("... ({} bytes)", line.size());
-  return out;
-}
-
 // The media line's codecs by payload type, so each codec line finds its codec at once.
 using CodecIndex = std::array<int16_t, 256>;
 
@@ -102,7 +87,7 @@ Codec& codec_for(MediaSection& m, CodecIndex& at, uint8_t pt) {
 std::expected<void, std::string> media_attribute(MediaSection& m, CodecIndex& at, std::string_view line) {
   auto [name, value] = attribute(line);
   auto fail = [&](std::string_view what) {
-    return std::unexpected(fmt::format("bad a={} line: {}", what, quote(line)));
+    return std::unexpected(fmt::format("bad a={} line: {}", what, quote_peer_text(line)));
   };
   // Copied onto every media line when given at the session level.
   if ((name == "ice-ufrag" || name == "ice-pwd" || name == "fingerprint") && value.size() > kMaxSdpValue)
@@ -289,10 +274,10 @@ std::string_view to_string(CandidateType t) {
 std::expected<Candidate, std::string> Candidate::parse(std::string_view text) {
   text = trim(text);
   if (text.starts_with("a=")) text.remove_prefix(2);
-  if (!text.starts_with("candidate:")) return std::unexpected("not a candidate: " + quote(text));
+  if (!text.starts_with("candidate:")) return std::unexpected("not a candidate: " + quote_peer_text(text));
   auto w = words(text.substr(10));
   auto fail = [&](std::string_view why) {
-    return std::unexpected(fmt::format("bad candidate ({}): {}", why, quote(text)));
+    return std::unexpected(fmt::format("bad candidate ({}): {}", why, quote_peer_text(text)));
   };
   if (w.size() < 8 || w[6] != "typ") return fail("fields");
   Candidate c;
@@ -404,17 +389,17 @@ std::expected<SessionDescription, std::string> SessionDescription::parse(std::st
     if (line.ends_with('\r')) line.remove_suffix(1);
     if (line.empty()) continue;
     if (line.size() < 2 || line[1] != '=')
-      return std::unexpected("bad SDP line: " + quote(line));
+      return std::unexpected("bad SDP line: " + quote_peer_text(line));
     char type = line[0];
     std::string_view value = line.substr(2);
     if (type == 'v') {
-      if (value != "0") return std::unexpected("unsupported SDP version " + quote(value));
+      if (value != "0") return std::unexpected("unsupported SDP version " + quote_peer_text(value));
       saw_version = true;
     } else if (!saw_version) {
       return std::unexpected("SDP must start with v=0");
     } else if (type == 'o') {
       auto w = words(value);
-      if (w.size() != 6) return std::unexpected("bad o= line: " + quote(line));
+      if (w.size() != 6) return std::unexpected("bad o= line: " + quote_peer_text(line));
       sd.origin_username = std::string(w[0]);
       sd.session_id = number<uint64_t>(w[1]).value_or(0);
       sd.session_version = number<uint64_t>(w[2]).value_or(0);
@@ -427,9 +412,9 @@ std::expected<SessionDescription, std::string> SessionDescription::parse(std::st
         return std::unexpected(fmt::format("more than {} media lines", limits.media_lines));
       line_ssrcs.clear();
       auto w = words(value);
-      if (w.size() < 3) return std::unexpected("bad m= line: " + quote(line));
+      if (w.size() < 3) return std::unexpected("bad m= line: " + quote_peer_text(line));
       auto port = number<uint16_t>(split(w[1], '/')[0]);
-      if (!port) return std::unexpected("bad m= port: " + quote(line));
+      if (!port) return std::unexpected("bad m= port: " + quote_peer_text(line));
       sd.media.emplace_back();
       cur = &sd.media.back();
       cur->kind = std::string(w[0]);
@@ -596,6 +581,20 @@ MediaSection* SessionDescription::find(std::string_view mid) {
   for (auto& m : media)
     if (m.mid == mid) return &m;
   return nullptr;
+}
+
+std::string quote_peer_text(std::string_view line) {
+  constexpr size_t kQuoted = 80;
+  std::string_view shown = line.substr(0, kQuoted);
+  // Cut before a UTF-8 sequence the bound would split.
+  if (shown.size() < line.size())
+    while (!shown.empty() && (static_cast<unsigned char>(line[shown.size()]) & 0xC0) == 0x80)
+      shown.remove_suffix(1);
+  std::string out(shown);
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  if (shown.size() < line.size()) out += fmt::format("... ({} bytes)", line.size());
+  return out;
 }
 
 }  // namespace zuna::rtc
