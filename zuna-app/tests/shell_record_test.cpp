@@ -242,6 +242,34 @@ TEST_F(ShellTest, WelcomeTextsSaveAfterTheDelayAndAtOnceOnBlur) {
   EXPECT_EQ(updates(), before + 2);  // the blur's save stands for the pending one
 }
 
+// The settings' texts are saved as they close or give way to another modal, and never after:
+// a late blur or timer would send the same rules again (every member asked to accept them).
+TEST_F(ShellTest, WelcomeTextsSaveAsTheSettingsGoAndNotAfter) {
+  make();
+  const std::string community = d->store().communities.back().id;
+  auto updates = [&] { return d->sent_of("community:update"); };
+  const auto& inputs = sh().community_settings.welcome_text_inputs;
+  struct Case {
+    const char* why;
+    size_t input;
+    std::function<void()> leave;
+  } cases[] = {
+      {"closed", 1, [&] { close(); }},
+      {"another modal", 0, [&] { open(Modal::Settings{0}); }},
+  };
+  for (const Case& c : cases) {
+    open(Modal::ManageCommunity{community});
+    const size_t before = updates();
+    set_text(inputs[c.input], std::string("Texto novo, ") + c.why);
+    c.leave();
+    EXPECT_EQ(updates(), before + 1) << c.why << ": typed under the delay, saved as the settings went";
+    emit(inputs[c.input], gui::TextInputBlur{});
+    d->advance(std::chrono::milliseconds(1500));
+    EXPECT_EQ(updates(), before + 1) << c.why << ": nothing sent once the settings were gone";
+    close();
+  }
+}
+
 TEST_F(ShellTest, RoomStatusGoesOnEnterAndOnBlurOnce) {
   make();
   d->update([](Store& s) { s.voice_session = store::VoiceSession{.channel = "c-1/voz"}; });

@@ -213,6 +213,9 @@ namespace {
 // the inputs were filled for, unless `unchanged` finds that text the stored one.
 bool save_welcome_field(Shell& shell, gui::App& app, size_t input, const char* key, size_t max_chars,
                         bool (*unchanged)(std::string_view kept, const store::Community& c)) {
+  // Only while the settings are open: a blur or a timer after they closed (their texts were
+  // saved as they went) would send the same texts again before the server's update lands.
+  if (managed_id(shell).empty()) return false;
   const std::string id = typed_for(shell);
   if (id.empty()) return false;
   const store::Community* c = shell.core().read(app).store->community(id);

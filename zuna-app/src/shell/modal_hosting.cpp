@@ -157,6 +157,10 @@ void Shell::open_modal(Modal m, gui::Window& w, gui::Context<Shell>& cx) {
   switcher_open = false;
   community_menu_open = false;
   display_name_editing = false;
+  // Text typed under the save delay is saved before another modal takes the settings' place.
+  if (modal && modal->kind() == ModalKind::manage_community && m.kind() != ModalKind::manage_community) {
+    comunidade::flush_pending_saves(*this, app);
+  }
   reset_shared_forms(*this, m, app);
   ++modal_openings;
   if (const auto* st = m.as<Modal::Settings>(); st && st->page == kSettingsVoicePage) {
