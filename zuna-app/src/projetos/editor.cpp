@@ -24,7 +24,7 @@ using Cx = gui::Context<Shell>;
 constexpr auto kSavedFor = std::chrono::milliseconds(1600);
 
 void send_patch(Shell& s, Cx& cx, const std::string& id, boost::json::object patch) {
-  with_core(s, cx.app(), [&](Store& st) { st.update_project(id, patch); });
+  with_store(s, cx.app(), [&](Store& st) { st.update_project(id, patch); });
 }
 
 gui::Div section(std::string label) { return ui::section_label(std::move(label)).mt(gui::px(22)).mb(gui::px(10)); }
@@ -261,7 +261,7 @@ gui::AnyElement ProjectEditor::render(Shell& shell, const store::Project& p, gui
 }
 
 void ProjectEditor::pick_cover(Shell& s, Cx& cx, const std::string& id, const std::string& name) {
-  with_core(s, cx.app(), [&](Store& st) {
+  with_store(s, cx.app(), [&](Store& st) {
     boost::json::object patch;
     patch["cover"] = name;
     st.update_project(id, patch);
@@ -289,7 +289,7 @@ void ProjectEditor::save(Shell& s, Cx& cx, const std::string& id) {
   const EditorTexts t{read(f.name_input), read(f.sentence_input), read(f.description_input),
                       read(f.video_input), read(f.tools_input),   read(f.links_input)};
   s.saved_flash_at = app.now();
-  with_core(s, app, [&](Store& st) {
+  with_store(s, app, [&](Store& st) {
     st.update_project(id, save_patch(t));
     st.play_sfx(18);
   });
@@ -360,7 +360,7 @@ void ProjectEditor::cancel_delete(Shell& s, Cx&) { s.project_form.editor_flag = 
 void ProjectEditor::confirm_delete(Shell& s, Cx& cx, const std::string& id) {
   if (!online_or_notice(s, cx.app())) return;
   s.modal.reset();
-  with_core(s, cx.app(), [&](Store& st) { st.delete_project(id); });
+  with_store(s, cx.app(), [&](Store& st) { st.delete_project(id); });
 }
 
 }  // namespace zuna::projetos
