@@ -5,6 +5,7 @@
 #include "gui/src/keys.hpp"
 #include "zuna-app/src/atualizar.hpp"
 #include "zuna-app/src/core.hpp"
+#include "zuna-app/src/store_update.hpp"
 #include "zuna-app/src/voice/panels.hpp"
 
 namespace zuna {
@@ -124,14 +125,9 @@ void deferred(gui::App& app, void (*body)(gui::App&)) {
   handle<A>(app, [body](gui::App& a) { a.defer(body); });
 }
 
-// Inside an update of Core, then a notify in every case.
+// On the program's Core (the app's global); nothing without one.
 void with_store(gui::App& app, const std::function<void(Store&)>& fn) {
-  auto* h = app.try_global<CoreHandle>();
-  if (!h) return;
-  h->core.update(app, [&](Core& k, gui::Context<Core>& cx) {
-    fn(*k.store);
-    cx.notify();
-  });
+  if (auto* h = app.try_global<CoreHandle>()) shell::with_store(app, h->core, fn);
 }
 
 }  // namespace

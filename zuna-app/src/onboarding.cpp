@@ -10,6 +10,7 @@
 #include "zuna-app/src/core.hpp"
 #include "zuna-app/src/shell/portrait.hpp"
 #include "zuna-app/src/shell/shell.hpp"
+#include "zuna-app/src/store_update.hpp"
 #include "zuna-app/src/ui/art_paths.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
 #include "zuna-app/src/ui/controls.hpp"
@@ -26,6 +27,8 @@
 
 namespace zuna::onboarding {
 
+using shell::with_store;
+
 namespace {
 
 using gui::px;
@@ -39,13 +42,6 @@ std::string trim(std::string_view s) {
   if (b == std::string_view::npos) return {};
   const auto e = s.find_last_not_of(" \t\r\n");
   return std::string(s.substr(b, e - b + 1));
-}
-
-void with_store(Shell& shell, gui::App& app, const std::function<void(Store&)>& f) {
-  shell.core().update(app, [&](Core& k, gui::Context<Core>& c) {
-    f(*k.store);
-    c.notify();
-  });
 }
 
 void mic_test(Store& s, bool on) {

@@ -84,8 +84,7 @@ gui::Div community_entry(const Store& s, const store::Community& c, bool current
   const uint32_t unread = s.community_unread(id);
   bool in_room = false;
   if (auto room = s.voice_room()) in_room = room->substr(0, room->find('/')) == id;
-  uint64_t voice_people = 0;
-  if (auto it = s.community_voice_counts.find(id); it != s.community_voice_counts.end()) voice_people = it->second;
+  const uint64_t voice_people = s.shell_summary(id);
   const std::string name = store::builders_display_name(id, c.name, en);
   const std::string group = "guild-" + id;
 

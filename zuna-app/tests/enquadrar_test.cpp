@@ -98,6 +98,7 @@ TEST_F(FramingDragTest, NoSendWithoutMovementOrAfterComingBack) {
 
 TEST_F(FramingDragTest, AppImagesGoThroughTheMiniAppHook) {
   std::vector<std::string> seen;
+  const auto program = app_media_apply();  // put back below: later tests in this process need it
   app_media_apply() = [&](Store&, std::string_view a, std::string_view m, Framing f, bool send) {
     seen.push_back(std::string(a) + "/" + std::string(m) + (send ? " sent " : " local ") + std::to_string(f.x));
   };
@@ -107,6 +108,7 @@ TEST_F(FramingDragTest, AppImagesGoThroughTheMiniAppHook) {
   app_media_apply() = nullptr;
   apply_framing_result(app, AppImage{"a7", "capa"}, {0.25f, 0.5f, 1}, true);  // no hook: nothing
   EXPECT_EQ(seen.size(), 1u);
+  app_media_apply() = program;
 }
 
 }  // namespace

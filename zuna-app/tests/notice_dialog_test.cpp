@@ -19,6 +19,8 @@ using namespace std::chrono_literals;
 TEST(NoticeDialogRules, TimesInSecondsOrMillisecondsAndTheWindowEnd) {
   EXPECT_EQ(conta::notice_time_ms(1'700'000'000), 1'700'000'000'000);
   EXPECT_EQ(conta::notice_time_ms(1'700'000'000'000), 1'700'000'000'000);
+  EXPECT_EQ(conta::notice_time_ms(999'999'999'999), 999'999'999'999'000);  // the last value read as seconds
+  EXPECT_EQ(conta::notice_time_ms(1'000'000'000'000), 1'000'000'000'000);
   // A server's number of any size: seconds that would overflow as milliseconds stop at the end.
   EXPECT_EQ(conta::notice_time_ms(INT64_MIN), INT64_MIN / 1000 * 1000);
   EXPECT_EQ(conta::notice_time_ms(INT64_MAX), INT64_MAX);

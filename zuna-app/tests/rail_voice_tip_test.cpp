@@ -66,6 +66,34 @@ TEST(RailVoiceTip, TheCardShowsFiveFacesAndPeeksEveryFourSecondsWhileOpen) {
   }
 }
 
+// The rail's voice mark counts the people in the community's rooms as the store knows them: its
+// own room lists when no room has the server's head count, else the community's count.
+TEST(RailVoiceTip, TheVoiceMarkFollowsTheRoomsWithoutACountsFrame) {
+  demo::Demo d(demo::Options{});
+  std::string community;
+  for (const auto& c : d.store().communities)
+    if (voice_people_of(d.store(), c.id, 5).total == 6) community = c.id;
+  ASSERT_FALSE(community.empty());
+  const std::string mark = "guild-voice-" + community;
+  auto forget_counts = [&](Store& s) {
+    s.community_voice_counts.erase(community);
+    std::erase_if(s.frames.voice_counts, [&](const auto& kv) { return store::community_of(kv.first) == community; });
+  };
+  d.update(forget_counts);
+  d.window->draw();
+  EXPECT_TRUE(d.window->bounds(mark));
+  d.update([&](Store& s) {
+    forget_counts(s);
+    for (auto& [room, members] : s.frames.voice)
+      if (store::community_of(room) == community) members.clear();
+  });
+  d.window->draw();
+  EXPECT_FALSE(d.window->bounds(mark));
+  d.update([&](Store& s) { s.community_voice_counts[community] = 2; });
+  d.window->draw();
+  EXPECT_TRUE(d.window->bounds(mark));
+}
+
 std::string ui_tip() { return ui::last_tooltip().value_or("-"); }
 
 }  // namespace

@@ -16,7 +16,6 @@ struct Marks {
   std::string update_told;
   std::string ready_told;
 
-  bool verify_prompt_shown() const { return verify_prompt_at > 0; }
   bool operator==(const Marks&) const = default;
   static const json::Spec<Marks>& json_spec();
   std::string to_json() const;

@@ -3,12 +3,15 @@
 
 #include <boost/json.hpp>
 
+#include <atomic>
 #include <deque>
+#include <future>
 #include <thread>
 
 #include "tools/fake-backend/src/fake_backend.hpp"
 #include "zuna-core/tests/loopback_support.hpp"
 #include "zuna-base/src/runtime.hpp"
+#include "zuna-base/tests/hang_guard.hpp"
 #include "zuna-core/src/tavro.hpp"
 #include "zuna-core/src/tavro_api.hpp"
 
@@ -295,29 +298,35 @@ TEST_F(HttpTest, BodiesPastTheLimitGiveAReplyWithoutBody) {
   EXPECT_TRUE(cut->body.is_null());
 }
 
-// Each thread reuses its own connections; none is handed to a transfer on another thread,
-// which libcurl's connection cache does not support.
+// Each pool thread reuses its own connections; none is handed to a transfer on another thread,
+// which libcurl's connection cache does not support. The fixture's pool has two threads: holding
+// one with a job of our own leaves each transfer to the other.
 TEST_F(HttpTest, ConnectionsAreReusedOnlyByTheirOwnThread) {
   fake_->route("GET", "/api/zuna/apps", {HttpReply::json(200, {{"ok", 1}})});
   auto http = backend().http;
-  tavro::RawRequest req{"GET", fake_->http_url() + "/api/zuna/apps", std::nullopt, std::nullopt};
-  auto on_new_thread = [&] {
-    tavro::RawResponse r;
-    std::thread([&] { r = http->perform_blocking(req); }).join();
-    return r;
+  const tavro::RawRequest req{"GET", fake_->http_url() + "/api/zuna/apps", std::nullopt, std::nullopt};
+  struct Hold {
+    std::promise<void> release;
+    std::atomic<bool> holding = false;
   };
-  // One thread keeps its handle alive across calls.
-  std::vector<tavro::RawResponse> first;
-  std::thread a([&] {
-    first.push_back(http->perform_blocking(req));
-    first.push_back(http->perform_blocking(req));
-  });
-  a.join();
-  ASSERT_EQ(first.size(), 2u);
-  EXPECT_EQ(first[1].status, 200);
-  EXPECT_EQ(fake_->tcp_connections(), 1u);
-  EXPECT_EQ(on_new_thread().status, 200);
+  auto hold = [&](Hold& h) {
+    rt_->post_blocking([held = h.release.get_future().share(), &h] {
+      h.holding = true;
+      held.wait();
+    });
+    for (test_support::HangGuard guard; !h.holding && guard;) std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(h.holding);
+  };
+  Hold first, second;
+  hold(first);
+  EXPECT_EQ(run(http->perform(req)).status, 200);
+  EXPECT_EQ(run(http->perform(req)).status, 200);
+  EXPECT_EQ(fake_->tcp_connections(), 1u);  // one thread, one connection kept
+  hold(second);                             // that thread now, so the next transfer runs on the other
+  first.release.set_value();
+  EXPECT_EQ(run(http->perform(req)).status, 200);
   EXPECT_EQ(fake_->tcp_connections(), 2u);
+  second.release.set_value();
 }
 
 TEST(UploadUrl, OnlyHttpsOrLoopback) {

@@ -7,6 +7,7 @@
 #include "zuna-app/src/chat/chat_view.hpp"
 #include "zuna-app/src/images/cache.hpp"
 #include "zuna-app/src/shell/shell.hpp"
+#include "zuna-app/src/store_update.hpp"
 #include "zuna-app/src/ui/controls.hpp"
 #include "zuna-app/src/ui/icon.hpp"
 #include "zuna-app/src/ui/motion.hpp"
@@ -19,19 +20,13 @@
 
 namespace zuna::chat {
 
+using shell::with_store;
+
 namespace {
 
 constexpr const char* kId = "code-share-dialog";
 constexpr gui::Hsla kCard{0.1667f, 0.0244f, 0.0804f, 1};
 constexpr gui::Hsla kBox{0.1667f, 0.02f, 0.11f, 1};
-
-template <class F>
-void with_store(Shell& sh, gui::App& app, F f) {
-  sh.core().update(app, [&](Core& k, gui::Context<Core>& cx) {
-    f(*k.store);
-    cx.notify();
-  });
-}
 
 template <class F>
 gui::ClickHandler on_shell(gui::WeakEntity<Shell> weak, F f) {

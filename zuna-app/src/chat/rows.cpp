@@ -10,6 +10,7 @@
 #include "zuna-app/src/chat/attachment.hpp"
 #include "zuna-app/src/chat/chat_view.hpp"
 #include "zuna-app/src/images/remote.hpp"
+#include "zuna-app/src/store_update.hpp"
 #include "zuna-app/src/ui/actions.hpp"
 #include "zuna-app/src/ui/art_paths.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
@@ -38,6 +39,8 @@
 #include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna::chat {
+
+using shell::with_store;
 namespace {
 
 // "Não enviada · Tentar de novo": the table's sentence loses its full stop in the line.
@@ -69,15 +72,6 @@ gui::ClickHandler on_view(gui::WeakEntity<ChatView> weak, F f) {
   return [weak, f = std::move(f)](const gui::ClickEvent& ev, gui::Window& w, gui::App& app) mutable {
     weak.update(app, [&](ChatView& v, gui::Context<ChatView>& cx) { f(v, cx, ev, w); });
   };
-}
-
-// Runs `f(store)` in an update of Core and notifies it.
-template <class F>
-void with_store(const gui::Entity<Core>& core, gui::App& app, F f) {
-  core.update(app, [&](Core& k, gui::Context<Core>& cx) {
-    f(*k.store);
-    cx.notify();
-  });
 }
 
 gui::ClickHandler open_profile(gui::WeakEntity<ChatView> weak, std::string user) {
@@ -301,7 +295,7 @@ gui::AnyElement ReactionsRow(ChatView& v, const records::Msg& m, const std::stri
         return view.core;
       });
       if (!core) return;
-      with_store(*core, a, [&](Store& s) { s.react(key, id, emoji); });
+      with_store(a, *core, [&](Store& s) { s.react(key, id, emoji); });
     });
     row.child(std::move(chip));
   }
@@ -363,7 +357,7 @@ gui::Div toolbar_holder(ChatView& v, const records::Msg& m, bool mine, const Com
     bar.child(ui::tooltip(tool("q-" + m.id + "-" + std::string(q), gui::AnyElement(gui::div().child(std::string(q))))
                               .on_click([weak, key, id = m.id, emoji = std::string(q)](const gui::ClickEvent&, gui::Window&, gui::App& a) {
                                 auto core = weak.update(a, [](ChatView& view, gui::Context<ChatView>&) { return view.core; });
-                                if (core) with_store(*core, a, [&](Store& st) { st.react(key, id, emoji); });
+                                if (core) with_store(a, *core, [&](Store& st) { st.react(key, id, emoji); });
                               }),
                           texts::MainTexts::for_language(en).react));
   }
@@ -392,7 +386,7 @@ gui::Div toolbar_holder(ChatView& v, const records::Msg& m, bool mine, const Com
                             cx.notify();
                             return view.core;
                           });
-                          if (core) with_store(*core, a, [&](Store& st) { st.react(key, id, code); });
+                          if (core) with_store(a, *core, [&](Store& st) { st.react(key, id, code); });
                         }));
       }
       panel = gui::AnyElement(std::move(cells));
@@ -406,14 +400,14 @@ gui::Div toolbar_holder(ChatView& v, const records::Msg& m, bool mine, const Com
                                 c.focus_input(w, ccx.app());
                                 ccx.notify();
                               });
-                              with_store(view.core, cx.app(), [](Store& st) { st.play_sfx(3); });
+                              with_store(cx.app(), view.core, [](Store& st) { st.play_sfx(3); });
                             })),
                         texts::MainTexts::for_language(en).reply));
   bar.child(ui::tooltip(tool("cp-" + m.id, icon("copy", 14))
                             .on_click(on_view(weak, [text = m.text](ChatView& view, gui::Context<ChatView>& cx,
                                                                     const gui::ClickEvent&, gui::Window&) {
                               cx.app().write_clipboard(text);
-                              with_store(view.core, cx.app(), [](Store& st) { st.play_sfx(18); });
+                              with_store(cx.app(), view.core, [](Store& st) { st.play_sfx(18); });
                             })),
                         std::string(texts::MainTexts::for_language(en).copy_text)));
   const bool account_loaded = s.account.account.has_value() && s.account.session_state == account::SessionState::signed_in;
@@ -422,7 +416,7 @@ gui::Div toolbar_holder(ChatView& v, const records::Msg& m, bool mine, const Com
                                  m.file && m.file->id ? *m.file->id : m.id, key, v.user(s, m.author).name};
     bar.child(ui::tooltip(tool("rep-" + m.id, icon("flag", 14))
                               .on_click(on_view(weak, [target](ChatView& view, gui::Context<ChatView>& cx, const gui::ClickEvent&, gui::Window&) {
-                                with_store(view.core, cx.app(), [&](Store& st) {
+                                with_store(cx.app(), view.core, [&](Store& st) {
                                   store::with_account(st, [&](account::AccountState& as, account::AccountHost& h) {
                                     account::begin_report(as, h, target);
                                   });
@@ -433,7 +427,7 @@ gui::Div toolbar_holder(ChatView& v, const records::Msg& m, bool mine, const Com
   if ((mine || community.may_moderate) && !m.pending) {
     bar.child(ui::tooltip(tool("del-" + m.id, icon("trash-2", 14))
                               .on_click(on_view(weak, [key, id = m.id](ChatView& view, gui::Context<ChatView>& cx, const gui::ClickEvent&, gui::Window&) {
-                                with_store(view.core, cx.app(), [&](Store& st) { st.delete_message(key, id); });
+                                with_store(cx.app(), view.core, [&](Store& st) { st.delete_message(key, id); });
                               })),
                           texts::MainTexts::for_language(en).delete_message));
   }
@@ -502,7 +496,7 @@ gui::AnyElement invite_card(ChatView& v, const records::Msg& m, const std::strin
                     .on_click([weak = v.self, code, target, in_list](const gui::ClickEvent&, gui::Window&, gui::App& a) {
                       auto core = weak.update(a, [](ChatView& view, gui::Context<ChatView>&) { return view.core; });
                       if (!core) return;
-                      with_store(*core, a, [&](Store& st) {
+                      with_store(a, *core, [&](Store& st) {
                         if (in_list) st.enter_community(*target);
                         else if (st.gateway_state != GatewayState::ready || !st.me) st.pending_invite = code;
                         else st.open_invite_link(code);
@@ -674,7 +668,7 @@ gui::AnyElement MessageBody(ChatView& v, const records::Msg& m, const std::strin
                   .child(failed_line(texts::MainTexts::for_language(en)))
                   .on_click(on_view(v.self, [key = v.key, id = m.id, file = m.file.has_value()](
                                                ChatView& view, gui::Context<ChatView>& cx, const gui::ClickEvent&, gui::Window&) {
-                    with_store(view.core, cx.app(), [&](Store& st) {
+                    with_store(cx.app(), view.core, [&](Store& st) {
                       if (file) st.retry_message(key, id);
                       else st.resend_pending(key, id);
                     });
@@ -895,7 +889,7 @@ gui::AnyElement ChannelStarterChecklist(ChatView& v, bool invite_done, bool mess
                      .on_click(on_view(v.self, [link = *invite_link](ChatView& view, gui::Context<ChatView>& cx,
                                                                     const gui::ClickEvent&, gui::Window&) {
                        cx.app().write_clipboard(link);
-                       with_store(view.core, cx.app(), [&](Store& st) {
+                       with_store(cx.app(), view.core, [&](Store& st) {
                          st.play_sfx(3);
                          st.push_toast(st.english ? "Invite link copied" : "Link do convite copiado", link);
                        });
@@ -906,7 +900,7 @@ gui::AnyElement ChannelStarterChecklist(ChatView& v, bool invite_done, bool mess
                     .on_click(on_view(v.self, [target = *voice_target](ChatView& view, gui::Context<ChatView>& cx,
                                                                        const gui::ClickEvent&, gui::Window&) {
                       mark_voice_step_done(target.first);
-                      with_store(view.core, cx.app(), [&](Store& st) {
+                      with_store(cx.app(), view.core, [&](Store& st) {
                         st.open_chat(place::Channel{target.first, target.second});
                         st.join_voice(target.second);
                       });
@@ -1217,7 +1211,7 @@ gui::AnyElement ChatHeader(ChatView& v, bool members_toggle, gui::App& app) {
               std::tuple{"dm-call", "phone", texts::MainTexts::for_language(en).call, false}}) {
           bar.child(ui::tooltip(ui::icon_button(id, icon_name, ui::text_muted, 18)
                                     .on_click([core = v.core, p = *peer, video = video](const gui::ClickEvent&, gui::Window&, gui::App& a) {
-                                      with_store(core, a, [&](Store& st) { st.call_user(p, video); });
+                                      with_store(a, core, [&](Store& st) { st.call_user(p, video); });
                                     }),
                                 tip));
         }
@@ -1260,7 +1254,7 @@ gui::AnyElement ChatHeader(ChatView& v, bool members_toggle, gui::App& app) {
     const bool shown = s.prefs.show_members;
     bar.child(ui::tooltip(ui::icon_button("members-toggle", "users", shown ? ui::text_primary : ui::text_faint, 18)
                               .on_click([core = v.core](const gui::ClickEvent&, gui::Window&, gui::App& a) {
-                                with_store(core, a, [&](Store& st) {
+                                with_store(a, core, [&](Store& st) {
                                   // The store's current value: two clicks before a redraw still toggle twice.
                                   st.prefs.show_members = !st.prefs.show_members;
                                   st.mark_prefs_changed();

@@ -10,6 +10,7 @@
 #include "gui/src/file_chooser.hpp"
 #include "gui/src/window.hpp"
 #include "zuna-app/src/chat/format.hpp"
+#include "zuna-app/src/store_update.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
 #include "zuna-app/src/ui/card_avatar.hpp"
 #include "zuna-app/src/ui/chips.hpp"
@@ -39,6 +40,8 @@
 
 namespace zuna::composer {
 
+using shell::with_store;
+
 const char* const kEmojis[24] = {
     "😀", "😂", "🥹", "😍", "😎", "🤔", "😮", "😭", "🔥", "🚀", "⚡", "✨",
     "👏", "🙌", "🙏", "👀", "\u2764\uFE0F", "💚", "✅", "🏁", "🎉", "💡", "\U0001F6E0\uFE0F", "🇧🇷"};
@@ -47,14 +50,6 @@ namespace {
 
 constexpr gui::Hsla kBox{0.1667f, 0.0244f, 0.0804f, 1};
 constexpr gui::Hsla kBorder{0.1667f, 0.03f, 0.18f, 1};
-
-template <class F>
-void with_store(const gui::Entity<Core>& core, gui::App& app, F f) {
-  core.update(app, [&](Core& k, gui::Context<Core>& cx) {
-    f(*k.store);
-    cx.notify();
-  });
-}
 
 // Untracked: the composer follows the Store through its digest (`Composer::store_digest`).
 const Store& store_of(const Composer& c, const gui::App&) { return *c.core.peek().store; }
@@ -291,7 +286,7 @@ void Composer::submit(gui::Context<Composer>& cx) {
   reply.reset();
   std::vector<Attachment> files = std::exchange(attachments, {});
   for (const auto& a : files) images.remove("file:" + a.path);
-  with_store(core, app, [&](Store& s) {
+  with_store(app, core, [&](Store& s) {
     if (files.empty()) {
       if (!s.ai_summarize(key, sent)) s.send_message(key, sent, reply_id);
       return;
@@ -395,7 +390,7 @@ void Composer::pick_mention(size_t index, gui::Context<Composer>& cx) {
   });
   mention.reset();  // the replacement's own change event may have opened none; keep it closed
   mention_index = 0;
-  with_store(core, cx.app(), [](Store& s) { s.play_sfx(3); });
+  with_store(cx.app(), core, [](Store& s) { s.play_sfx(3); });
   cx.notify();
 }
 
@@ -427,7 +422,7 @@ bool Composer::on_escape(gui::Context<Composer>& cx) {
 void Composer::insert_text(std::string_view text, gui::Window& w, gui::Context<Composer>& cx) {
   input.update(cx.app(), [&](gui::TextInput& t, gui::Context<gui::TextInput>& tcx) { t.insert(text, tcx); });
   focus_input(w, cx.app());
-  with_store(core, cx.app(), [](Store& s) { s.play_sfx(14); });
+  with_store(cx.app(), core, [](Store& s) { s.play_sfx(14); });
   cx.notify();
 }
 
@@ -456,7 +451,7 @@ void Composer::add_files(std::vector<std::filesystem::path> paths, gui::Window* 
     attachments.push_back({p.string(), ec ? 0 : static_cast<uint64_t>(size)});
     ++added;
   }
-  with_store(core, cx.app(), [&](Store& s) {
+  with_store(cx.app(), core, [&](Store& s) {
     const bool en = s.english;
     if (over) {
       s.push_toast(en ? "Up to " + std::to_string(kMaxAttachments) + " files per message"
@@ -489,7 +484,7 @@ void Composer::open_file_picker(gui::Window&, gui::Context<Composer>& cx) {
         return;
       }
       weak.update(*app, [&](Composer& c, gui::Context<Composer>& ccx) {
-        with_store(c.core, ccx.app(), [](Store& s) {
+        with_store(ccx.app(), c.core, [](Store& s) {
           s.push_toast(s.english ? "No file chooser" : "Sem seletor de arquivos",
                        s.english ? "Drag the files into the chat or paste them here."
                                  : "Arraste os arquivos para a conversa ou cole-os aqui.");
@@ -585,7 +580,7 @@ gui::AnyElement Composer::render(gui::Window& w, gui::Context<Composer>& cx) {
                       .child(c->rules);
       auto ok = ui::button("rules-ok", ui::ButtonKind::Primary, en ? "I agree" : "Li e aceito")
                     .on_click(on_composer(weak, [id](Composer& self, gui::Context<Composer>& ccx, gui::Window&) {
-                      with_store(self.core, ccx.app(), [&](Store& st) { st.accept_rules(id); });
+                      with_store(ccx.app(), self.core, [&](Store& st) { st.accept_rules(id); });
                     }));
       auto foot = gui::div().flex_row().items_center().justify_between().gap(12)
                       .child(gui::div().text_size(12.5f).text_color(ui::text_muted)
@@ -622,7 +617,7 @@ gui::AnyElement Composer::render(gui::Window& w, gui::Context<Composer>& cx) {
         row.child(gui::div().flex_1());
         row.child(ui::button("dm-closed-friend", ui::ButtonKind::Primary, button->first)
                       .on_click(on_composer(weak, [who, accept](Composer& self, gui::Context<Composer>& ccx, gui::Window&) {
-                        with_store(self.core, ccx.app(), [&](Store& st) {
+                        with_store(ccx.app(), self.core, [&](Store& st) {
                           store::with_account(st, [&](auto& a, auto& h) {
                             if (accept)
                               account::accept_friend(a, h, who);
@@ -754,7 +749,7 @@ gui::AnyElement Composer::render(gui::Window& w, gui::Context<Composer>& cx) {
                                 c.tavro_open = !c.tavro_open;
                                 c.emoji_open = false;
                                 const uint8_t sound = c.tavro_open ? 15 : 16;
-                                with_store(c.core, ccx.app(), [&](Store& x) { x.play_sfx(sound); });
+                                with_store(ccx.app(), c.core, [&](Store& x) { x.play_sfx(sound); });
                                 ccx.notify();
                               })),
                           en ? "/tavro asks just for you, /resumo sums up what you missed"
@@ -764,7 +759,7 @@ gui::AnyElement Composer::render(gui::Window& w, gui::Context<Composer>& cx) {
                             .on_click(on_composer(weak, [](Composer& c, gui::Context<Composer>& ccx, gui::Window&) {
                               c.emoji_open = !c.emoji_open;
                               const uint8_t sound = c.emoji_open ? 15 : 16;
-                              with_store(c.core, ccx.app(), [&](Store& x) { x.play_sfx(sound); });
+                              with_store(ccx.app(), c.core, [&](Store& x) { x.play_sfx(sound); });
                               ccx.notify();
                             })),
                         texts::MainTexts::for_language(en).emoji));
@@ -783,7 +778,7 @@ gui::AnyElement Composer::render(gui::Window& w, gui::Context<Composer>& cx) {
                               .on_click(on_composer(weak, [](Composer& c, gui::Context<Composer>& ccx, gui::Window&) {
                                 c.tavro_open = false;
                                 const std::string key = c.channel;
-                                with_store(c.core, ccx.app(), [&](Store& x) {
+                                with_store(ccx.app(), c.core, [&](Store& x) {
                                   x.ai_reply(key, x.english ? "What did I miss in this conversation?" : "O que perdi nesta conversa?",
                                              true, false);
                                 });

@@ -11,6 +11,7 @@
 #include "zuna-app/src/explorar/country_picker.hpp"
 #include "zuna-app/src/explorar/labels.hpp"
 #include "zuna-app/src/explorar/next_event.hpp"
+#include "zuna-app/src/store_update.hpp"
 #include "zuna-app/src/ui/lists.hpp"
 #include "zuna-app/src/pages/home_calls.hpp"
 #include "zuna-app/src/pages/hover.hpp"
@@ -43,6 +44,8 @@
 
 namespace zuna::explorar {
 
+using shell::with_store;
+
 namespace {
 
 gui::Hsla white_at(float a) { return gui::white().alpha(a); }
@@ -50,14 +53,6 @@ gui::Hsla white_at(float a) { return gui::white().alpha(a); }
 // The topic chips in the order they show; their names are the community categories'.
 constexpr std::string_view kTopics[] = {"games", "study", "languages", "work", "tech",   "creators",
                                         "art",   "music", "food",      "sports", "friends", "other"};
-
-template <class F>
-void with_store(Shell& sh, gui::App& app, F f) {
-  sh.core().update(app, [&](Core& k, gui::Context<Core>& kc) {
-    f(*k.store);
-    kc.notify();
-  });
-}
 
 template <class F>
 gui::ClickHandler store_click(gui::WeakEntity<Shell> shell, F f) {

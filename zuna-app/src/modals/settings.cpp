@@ -187,18 +187,14 @@ gui::AnyElement SettingsContent(Shell& shell, const Modal& modal, gui::Window& w
 
   gui::AnyElement body;
   const SettingsSlots& slots = settings_slots();
-  auto slot_or_title = [&](const PageSlot& slot, std::string title) {
-    if (slot) return slot(shell, w, cx);
-    return gui::AnyElement(page_title(std::move(title), 10));
-  };
   switch (page) {
-    case 0: body = slot_or_title(slots.profile, std::string(t.profile)); break;
+    case 0: body = slots.profile(shell, w, cx); break;
     case 1: body = VoiceInputSettings(shell, w, cx); break;
     case 2: body = SoundsPage(shell, cx); break;
     case 3: body = ConnectionPage(shell, cx); break;
-    case 4: body = slot_or_title(slots.account, std::string(texts::AccountTexts::for_language(en).account)); break;
+    case 4: body = slots.account(shell, w, cx); break;
     case 5: body = PrivacyPage(shell, cx); break;
-    default: body = slot_or_title(slots.app, pick(en, "Aplicativo", "App")); break;
+    default: body = slots.app(shell, w, cx); break;
   }
 
   return gui::div()
@@ -664,7 +660,7 @@ gui::AnyElement PrivacyPage(Shell& shell, gui::Context<Shell>& cx) {
     page.child(privacy_row(std::string(r.id) + "-row", words(r.title, r.pt, r.en), std::move(desc), std::move(control)));
   }
 
-  if (const auto& vis = settings_slots().visibility) page.child(vis(shell, *shell.window(), cx));
+  page.child(settings_slots().visibility(shell, *shell.window(), cx));
 
   auto blocked = gui::div().id("pv-blocked").w_full().flex_col().mt(gui::px(18)).child(
       ui::field_label(std::string(at.blocked)));

@@ -54,8 +54,8 @@ void select_settings_page(Shell& shell, uint8_t page, gui::Context<Shell>& cx);
 gui::AnyElement SettingsContent(Shell& shell, const Modal& modal, gui::Window& w, gui::Context<Shell>& cx,
                                 float height);
 
-// Slots for pages built elsewhere (Profile, Account, App); an empty slot draws the page title
-// only.
+// Slots for pages built elsewhere (Profile, Account, App), filled by their modules at the
+// program's set-up (Wiring names one left empty).
 using PageSlot = std::function<gui::AnyElement(Shell&, gui::Window&, gui::Context<Shell>&)>;
 struct SettingsSlots {
   PageSlot profile;

@@ -71,7 +71,7 @@ std::optional<uint64_t> settings_shell_digest(const Shell& sh, const Store& st, 
   // Its timed bits (the own card's re-ask) flip with the clock alone: another page would render
   // for nothing at the next notify.
   if (m->page == 0) add_profile_share(d, sh, st, app);
-  if (const auto& f = settings_slots().account_digest) d.add(f(sh, app));
+  d.add(settings_slots().account_digest(sh, app));
   return d.h;
 }
 

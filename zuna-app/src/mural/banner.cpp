@@ -44,7 +44,7 @@ void set_placeholder(const gui::Entity<gui::TextInput>& in, const std::string& t
 }
 
 void join_room(Shell& sh, gui::Context<Shell>& cx, const std::string& community, const std::string& room) {
-  with_store(sh, cx, [&](Store& s) {
+  with_store(sh, cx.app(), [&](Store& s) {
     s.open_chat(place::Channel{community, room});
     s.join_voice(room);
   });
@@ -87,7 +87,7 @@ HighlightAction highlight_action(const store::Community& c, const store::FeedHig
 }
 
 void open_post_modal(Shell& shell, const std::string& community, gui::Window& w, Cx& cx) {
-  detail::with_store(shell, cx, [&](Store& s) { s.list_posts(community, "", false); });
+  shell::with_store(shell, cx.app(), [&](Store& s) { s.list_posts(community, "", false); });
   shell.open_modal(Modal::Wall{community}, w, cx);
 }
 
@@ -102,7 +102,7 @@ void run_action(Shell& sh, gui::Window& w, Cx& cx, HighlightAction action, const
     case HighlightAction::open_community: {
       const bool mine = sh.core().read(cx.app()).store->community(target) != nullptr;
       if (mine) {
-        detail::with_store(sh, cx, [&](Store& s) { s.enter_community(target); });
+        shell::with_store(sh, cx.app(), [&](Store& s) { s.enter_community(target); });
       } else {
         open_post_modal(sh, target, w, cx);
       }
@@ -113,7 +113,7 @@ void run_action(Shell& sh, gui::Window& w, Cx& cx, HighlightAction action, const
     case HighlightAction::join_this: {
       // Offline the join would only leave a pending mark behind a closed modal.
       bool sent = false;
-      detail::with_store(sh, cx, [&](Store& s) {
+      shell::with_store(sh, cx.app(), [&](Store& s) {
         if (!detail::online(s)) {
           store::with_account(s, [](auto&, auto& h) { account::needs_connection(h); });
           return;
@@ -122,7 +122,7 @@ void run_action(Shell& sh, gui::Window& w, Cx& cx, HighlightAction action, const
       });
       if (!sent) return;
       sh.close_modal(cx);
-      detail::with_store(sh, cx, [&](Store& s) { s.join_community(community); });
+      shell::with_store(sh, cx.app(), [&](Store& s) { s.join_community(community); });
       return;
     }
   }

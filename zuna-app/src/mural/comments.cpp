@@ -23,7 +23,7 @@ void on_comment_input_event(Shell& shell, const std::string& community, const st
                             const std::string& text, Cx& cx) {
   // Remembered so that the confirmation empties this box only while it still holds this text.
   if (!texts::trim_white_space(text).empty()) shell.wall_forms.mural_comment_sent[post] = text;
-  detail::with_store(shell, cx, [&](Store& st) { st.create_comment(community, post, text); });
+  shell::with_store(shell, cx.app(), [&](Store& st) { st.create_comment(community, post, text); });
   cx.notify();
 }
 
@@ -84,7 +84,7 @@ gui::AnyElement MuralComments(Shell& shell, const store::Community& c, const std
                     .hover([](gui::StyleEdit& e) { e.text_color(ui::text_primary); })
                     .child(en ? "Show earlier comments" : "Ver comentários anteriores")
                     .on_click(detail::on_shell(weak, [wall = c.id, post](Shell& sh, gui::Window&, Cx& c2) {
-                      detail::with_store(sh, c2, [&](Store& st) { st.load_older_comments(wall, post); });
+                      shell::with_store(sh, c2.app(), [&](Store& st) { st.load_older_comments(wall, post); });
                     })));
     }
     if (auto it = s.mural.comments.find(post); it != s.mural.comments.end() && it->second.empty()) {
@@ -111,7 +111,7 @@ gui::AnyElement MuralComments(Shell& shell, const store::Community& c, const std
       actions.child(ui::tooltip_owned(
           ui::icon_button("mu-cr-" + cm.id, "flag", ui::text_faint, 13).size(gui::px(24))
               .on_click(detail::on_shell(weak, [id = cm.id, post, context](Shell& sh, gui::Window&, Cx& c2) {
-                detail::with_store(sh, c2, [&](Store& st) {
+                shell::with_store(sh, c2.app(), [&](Store& st) {
                   store::with_account(st, [&](account::AccountState& as, account::AccountHost& h) {
                     account::begin_report(as, h, account::ReportTarget{"comment", id, post, context});
                   });
@@ -123,7 +123,7 @@ gui::AnyElement MuralComments(Shell& shell, const store::Community& c, const std
       actions.child(ui::tooltip_owned(
           ui::icon_button("mu-cd-" + cm.id, "trash-2", ui::text_faint, 13).size(gui::px(24))
               .on_click(detail::on_shell(weak, [wall = c.id, post, id = cm.id](Shell& sh, gui::Window&, Cx& c2) {
-                detail::with_store(sh, c2, [&](Store& st) { st.delete_comment(wall, post, id); });
+                shell::with_store(sh, c2.app(), [&](Store& st) { st.delete_comment(wall, post, id); });
               })),
           en ? "Delete" : "Apagar"));
     }

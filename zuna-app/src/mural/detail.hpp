@@ -11,9 +11,12 @@
 #include "gui/src/window.hpp"
 #include "zuna-app/src/shell/controls.hpp"
 #include "zuna-app/src/shell/shell.hpp"
+#include "zuna-app/src/store_update.hpp"
 #include "zuna-core/src/store/store.hpp"
 
 namespace zuna::mural::detail {
+
+using shell::with_store;
 
 // A click bound to the Shell through a weak handle: nothing when the Shell is gone.
 template <class F>
@@ -22,11 +25,6 @@ gui::ClickHandler on_shell(gui::WeakEntity<Shell> weak, F f) {
     w.stop_propagation();
     weak.update(app, [&](Shell& sh, gui::Context<Shell>& cx) { f(sh, w, cx); });
   };
-}
-
-template <class F>
-void with_store(Shell& shell, gui::Context<Shell>& cx, F&& f) {
-  shell::with_store(cx.app(), shell.core(), std::forward<F>(f));
 }
 
 // The store's voice-room head count: the presence list when held, else the counts map.

@@ -187,7 +187,7 @@ gui::AnyElement MuralComposer(Shell& shell, const store::Community& c, std::opti
         const std::string body = wf.composer_input.read(c2.app()).text();
         std::vector<std::filesystem::path> files(wf.mural_attachments.begin(), wf.mural_attachments.end());
         bool started = false;
-        detail::with_store(sh, c2, [&](Store& st) {
+        shell::with_store(sh, c2.app(), [&](Store& st) {
           st.create_post(wall, t, body, wf.mural_topic, wf.mural_material, files);
           started = st.mural.posting;
         });
@@ -260,7 +260,7 @@ gui::AnyElement filters_row(const std::string& community, const store::WallFeed&
     filters.child(MuralChip(std::string("mu-f-") + key, en ? e : pt, listing.material == mat)
                       .on_click(detail::on_shell(weak, [community, topic = listing.topic, mat = mat](
                                                            Shell& sh, gui::Window&, Cx& c2) {
-                        detail::with_store(sh, c2, [&](Store& st) {
+                        shell::with_store(sh, c2.app(), [&](Store& st) {
                           st.play_sfx(3);
                           st.list_posts(community, topic, mat);
                         });
@@ -277,7 +277,7 @@ gui::AnyElement topics_row(const store::Community& c, const store::WallFeed& lis
                    .on_click(detail::on_shell(weak, [community, mat = listing.material](Shell& sh, gui::Window&,
                                                                                          Cx& c2) {
                      sh.wall_forms.mural_topic.clear();
-                     detail::with_store(sh, c2, [&](Store& st) { st.list_posts(community, "", mat); });
+                     shell::with_store(sh, c2.app(), [&](Store& st) { st.list_posts(community, "", mat); });
                    })));
   for (const auto& cat : c.categories) {
     bool any = false;
@@ -295,7 +295,7 @@ gui::AnyElement topics_row(const store::Community& c, const store::WallFeed& lis
                        .on_click(detail::on_shell(weak, [community, id = ch.id, mat = listing.material](
                                                             Shell& sh, gui::Window&, Cx& c2) {
                          sh.wall_forms.mural_topic = id;
-                         detail::with_store(sh, c2, [&](Store& st) {
+                         shell::with_store(sh, c2.app(), [&](Store& st) {
                            st.play_sfx(3);
                            st.list_posts(community, id, mat);
                          });
@@ -417,7 +417,7 @@ gui::AnyElement feed_row(Shell& shell, const std::string& community, FeedRow row
       content = gui::div().flex_row().justify_center().child(
           ui::button("mu-more", ui::ButtonKind::Outline, en ? "Show more" : "Ver mais")
               .on_click(detail::on_shell(weak, [community](Shell& sh, gui::Window&, Cx& c2) {
-                detail::with_store(sh, c2, [&](Store& st) { st.load_older_posts(community); });
+                shell::with_store(sh, c2.app(), [&](Store& st) { st.load_older_posts(community); });
               })));
       break;
     case Row::end: return gui::div().h(gui::px(28));

@@ -184,7 +184,7 @@ gui::AnyElement MuralPostView(Shell& shell, const store::Community& c, const sto
                      .on_click(detail::on_shell(weak, [wall = c.id, id = post.id, on = !post.pinned](
                                                           Shell& sh, gui::Window&, Cx& c2) {
                        sh.wall_forms.mural_menu.reset();
-                       detail::with_store(sh, c2, [&](Store& st) { st.pin_post(wall, id, on); });
+                       shell::with_store(sh, c2.app(), [&](Store& st) { st.pin_post(wall, id, on); });
                        c2.notify();
                      })));
     }
@@ -193,7 +193,7 @@ gui::AnyElement MuralPostView(Shell& shell, const store::Community& c, const sto
       menu.child(menu_item("mu-rep-" + post.id, "flag", std::string(texts::AccountTexts::for_language(en).report), true)
                      .on_click(detail::on_shell(weak, [id = post.id, context](Shell& sh, gui::Window&, Cx& c2) {
                        sh.wall_forms.mural_menu.reset();
-                       detail::with_store(sh, c2, [&](Store& st) {
+                       shell::with_store(sh, c2.app(), [&](Store& st) {
                          store::with_account(st, [&](account::AccountState& as, account::AccountHost& h) {
                            account::begin_report(as, h, account::ReportTarget{"post", id, std::nullopt, context});
                          });
@@ -210,7 +210,7 @@ gui::AnyElement MuralPostView(Shell& shell, const store::Community& c, const sto
                        if (f.mural_confirm_delete == id) {
                          f.mural_menu.reset();
                          f.mural_confirm_delete.reset();
-                         detail::with_store(sh, c2, [&](Store& st) { st.delete_post(wall, id); });
+                         shell::with_store(sh, c2.app(), [&](Store& st) { st.delete_post(wall, id); });
                        } else {
                          f.mural_confirm_delete = id;
                        }
@@ -247,7 +247,7 @@ gui::AnyElement MuralPostView(Shell& shell, const store::Community& c, const sto
                                 const std::string title = f.post_edit_extra_input.read(c2.app()).text();
                                 const std::string text = f.post_edit_input.read(c2.app()).text();
                                 f.mural_editing.reset();
-                                detail::with_store(sh, c2, [&](Store& st) {
+                                shell::with_store(sh, c2.app(), [&](Store& st) {
                                   store::with_account(st, [&](account::AccountState&, account::AccountHost& h) {
                                     account::update_post(h, wall, id, title, text);
                                   });
@@ -290,7 +290,7 @@ gui::AnyElement MuralPostView(Shell& shell, const store::Community& c, const sto
       button.text_color(ui::text_muted).hover([](gui::StyleEdit& e) { e.bg(ui::white_a(0.05f)); });
     }
     button.on_click(detail::on_shell(weak, [wall = c.id, id = post.id](Shell& sh, gui::Window&, Cx& c2) {
-      detail::with_store(sh, c2, [&](Store& st) { st.list_comments(wall, id); });
+      shell::with_store(sh, c2.app(), [&](Store& st) { st.list_comments(wall, id); });
       c2.notify();
     }));
     card.child(gui::div().flex_row().child(std::move(button)));

@@ -88,13 +88,13 @@ gui::AnyElement MuralPreview(Shell& shell, const std::string& community, gui::Wi
                   .on_click(detail::on_shell(cx.weak_entity(), [community](Shell& sh, gui::Window&, Cx& c2) {
                     // Offline the join would only leave a pending mark behind a closed modal.
                     bool ready = false;
-                    detail::with_store(sh, c2, [&](Store& st) {
+                    shell::with_store(sh, c2.app(), [&](Store& st) {
                       ready = detail::online(st);
                       if (!ready) store::with_account(st, [](auto&, auto& h) { account::needs_connection(h); });
                     });
                     if (!ready) return;
                     sh.close_modal(c2);
-                    detail::with_store(sh, c2, [&](Store& st) {
+                    shell::with_store(sh, c2.app(), [&](Store& st) {
                       st.play_sfx(3);
                       st.join_community(community);
                     });

@@ -63,7 +63,7 @@ void refresh_saved_mark(gui::WeakEntity<Shell> shell, gui::App& app) {
 
 void save_wall_settings(Shell& shell, const std::string& community, json::object patch, Cx& cx) {
   bool sent = false;
-  detail::with_store(shell, cx, [&](Store& s) {
+  shell::with_store(shell, cx.app(), [&](Store& s) {
     if (!detail::online(s)) {
       store::with_account(s, [](auto&, auto& h) { account::needs_connection(h); });
       return;
@@ -132,7 +132,7 @@ gui::AnyElement highlight_editor(Shell& shell, const store::Community& c, const 
     auto chip = MuralChip("mu-k-" + std::string(k), std::string(ui::feed_kind_label(en, k)), h.kind == k);
     if (h.kind != k) {
       chip.on_click(detail::on_shell(weak, [id, k = std::string(k)](Shell& sh, gui::Window&, Cx& c2) {
-        if (k == "project") detail::with_store(sh, c2, [&](Store& st) { st.list_community_projects(id); });
+        if (k == "project") shell::with_store(sh, c2.app(), [&](Store& st) { st.list_community_projects(id); });
         save_wall_settings(sh, id, highlight_patch("kind", json::value(k)), c2);
       }));
     }
@@ -173,7 +173,7 @@ gui::AnyElement highlight_editor(Shell& shell, const store::Community& c, const 
         const images::PickKind pick{images::UploadUse::CommunityImage, "highlight"};
         images::pick_and_prepare<Shell>(app, weak, pick, images::prepared_path(data_dir, pick),
                                         [id](Shell& sh, Cx& c2, const std::filesystem::path& path) {
-                                          detail::with_store(sh, c2, [&](Store& st) {
+                                          shell::with_store(sh, c2.app(), [&](Store& st) {
                                             st.upload_community_image(id, "highlight", path.string());
                                           });
                                         });

@@ -11,6 +11,7 @@
 #include "zuna-app/src/images/pick.hpp"
 #include "zuna-app/src/modals/profile_page.hpp"
 #include "zuna-app/src/shell/input_listener.hpp"
+#include "zuna-app/src/store_update.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
 #include "zuna-app/src/ui/controls.hpp"
 #include "zuna-app/src/ui/icon.hpp"
@@ -27,6 +28,8 @@
 #include "zuna-core/src/texts/unicode.hpp"
 
 namespace zuna::perfil {
+
+using shell::with_store;
 namespace {
 
 namespace json = boost::json;
@@ -37,15 +40,6 @@ const gui::Hsla kDim = gui::rgb(0x74726c);
 const gui::Hsla kLime = gui::rgb(0xdbff5a);
 
 std::string_view trim(std::string_view s) { return texts::trim_white_space(s); }
-
-// Runs `op` on the store inside a Core update and notifies Core.
-template <class F>
-void with_store(Shell& s, gui::App& app, F op) {
-  s.core().update(app, [&](Core& k, gui::Context<Core>& kc) {
-    op(*k.store);
-    kc.notify();
-  });
-}
 
 template <class F>
 gui::ClickHandler on_shell(gui::WeakEntity<Shell> weak, F f) {

@@ -7,7 +7,7 @@ namespace zuna::projetos {
 
 bool online_or_notice(Shell& s, gui::App& app) {
   bool online = true;
-  with_core(s, app, [&](Store& st) {
+  with_store(s, app, [&](Store& st) {
     online = st.gateway_state == GatewayState::ready && st.link();
     if (!online) store::with_account(st, [](auto&, auto& h) { account::needs_connection(h); });
   });

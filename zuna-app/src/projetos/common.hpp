@@ -34,7 +34,7 @@ gui::ClickHandler on_shell(gui::WeakEntity<Shell> weak, F f) {
   return shell::on_shell_notified(std::move(weak), std::move(f));
 }
 
-using shell::with_core;
+using shell::with_store;
 
 // Whether the gateway would carry a message now; when not, the account module's
 // needs-a-connection notice goes up and the caller changes nothing.

@@ -24,7 +24,7 @@ using Cx = gui::Context<Shell>;
 constexpr auto kSavedFor = std::chrono::milliseconds(1600);
 
 void send_patch(Shell& s, Cx& cx, const std::string& id, boost::json::object patch) {
-  with_core(s, cx.app(), [&](Store& st) { st.update_project(id, patch); });
+  with_store(s, cx.app(), [&](Store& st) { st.update_project(id, patch); });
 }
 
 gui::Div section(std::string label) { return ui::section_label(std::move(label)).mt(gui::px(22)).mb(gui::px(10)); }
@@ -39,18 +39,17 @@ gui::ClickHandler act(Cx& cx, F f) {
   return on_shell(cx.weak_entity(), [f = std::move(f)](Shell& s, gui::Window&, Cx& c) mutable { f(s, c); });
 }
 
-// The upload button of `slot`: dimmed and inert while any upload of this project runs.
+// The upload button of `slot`, which `start` uploads: dimmed and inert while any upload of this
+// project runs.
 gui::Div upload_button(std::string id, std::string label, std::string_view icon, bool en,
-                       const std::optional<store::ProjectUpload>& up, const store::Project& p, std::string slot, Cx& cx) {
+                       const std::optional<store::ProjectUpload>& up, const store::Project& p, std::string_view slot,
+                       void (*start)(Shell&, Cx&, const std::string&), Cx& cx) {
   const bool here = up && up->project == p.id;
   const bool mine = here && up->kind == slot;
   auto b = ui::button(std::move(id), ui::ButtonKind::Outline, mine ? pick(en, "Enviando", "Uploading") : std::move(label))
                .child(ui::icon(icon, grey(), 13));
   if (here) return std::move(b).opacity(0.6f);
-  const std::string pid = p.id;
-  b.on_click([weak = cx.weak_entity(), pid, slot](const gui::ClickEvent&, gui::Window&, gui::App& app) {
-    start_image_upload(weak, pid, slot, app);
-  });
+  b.on_click(act(cx, [pid = p.id, start](Shell& s, Cx& c) { start(s, c, pid); }));
   return b;
 }
 
@@ -198,7 +197,8 @@ gui::AnyElement ProjectEditor::render(Shell& shell, const store::Project& p, gui
   }
   col.child(std::move(tiles));
   col.child(gui::div().flex_row().mt(gui::px(10))
-                .child(upload_button("pj-cv-up", pick(en, "Enviar foto", "Upload photo"), "image", en, up, p, "cover", cx)));
+                .child(upload_button("pj-cv-up", pick(en, "Enviar foto", "Upload photo"), "image", en, up, p, "cover",
+                                      ProjectEditor::upload_cover, cx)));
 
   col.child(gui::div().w_full().mt(gui::px(18)).child(ui::labeled_input(std::string(texts::MainTexts::for_language(en).name_2), f.name_input, focused, app).w_full()));
   col.child(ui::field_label(std::string(texts::MainTexts::for_language(en).description)));
@@ -234,7 +234,8 @@ gui::AnyElement ProjectEditor::render(Shell& shell, const store::Project& p, gui
   col.child(std::move(gallery));
   if (p.images.size() < 8)
     col.child(gui::div().flex_row().mt(gui::px(10))
-                  .child(upload_button("pj-img-up", pick(en, "Adicionar imagem", "Add image"), "plus", en, up, p, "image", cx)));
+                  .child(upload_button("pj-img-up", pick(en, "Adicionar imagem", "Add image"), "plus", en, up, p, "image",
+                                        ProjectEditor::add_image, cx)));
 
   col.child(section(pick(en, "Feito com a Tavro", "Made with Tavro")));
   std::vector<std::pair<std::string, std::string>> made;  // (title, url)
@@ -261,7 +262,7 @@ gui::AnyElement ProjectEditor::render(Shell& shell, const store::Project& p, gui
 }
 
 void ProjectEditor::pick_cover(Shell& s, Cx& cx, const std::string& id, const std::string& name) {
-  with_core(s, cx.app(), [&](Store& st) {
+  with_store(s, cx.app(), [&](Store& st) {
     boost::json::object patch;
     patch["cover"] = name;
     st.update_project(id, patch);
@@ -289,7 +290,7 @@ void ProjectEditor::save(Shell& s, Cx& cx, const std::string& id) {
   const EditorTexts t{read(f.name_input), read(f.sentence_input), read(f.description_input),
                       read(f.video_input), read(f.tools_input),   read(f.links_input)};
   s.saved_flash_at = app.now();
-  with_core(s, app, [&](Store& st) {
+  with_store(s, app, [&](Store& st) {
     st.update_project(id, save_patch(t));
     st.play_sfx(18);
   });
@@ -360,7 +361,7 @@ void ProjectEditor::cancel_delete(Shell& s, Cx&) { s.project_form.editor_flag = 
 void ProjectEditor::confirm_delete(Shell& s, Cx& cx, const std::string& id) {
   if (!online_or_notice(s, cx.app())) return;
   s.modal.reset();
-  with_core(s, cx.app(), [&](Store& st) { st.delete_project(id); });
+  with_store(s, cx.app(), [&](Store& st) { st.delete_project(id); });
 }
 
 }  // namespace zuna::projetos

@@ -77,7 +77,7 @@ gui::AnyElement ProjectsList(Shell& shell, const std::string& scope, gui::Window
     gui::Window* window = &w;
     cx.defer([window](Shell& s, Cx& c) {
       std::optional<std::string> id;
-      with_core(s, c.app(), [&](Store& store) { id = std::exchange(store.created_project, std::nullopt); });
+      with_store(s, c.app(), [&](Store& store) { id = std::exchange(store.created_project, std::nullopt); });
       if (!id) return;
       s.open_modal(Modal::Project{*id}, *window, c);
       s.project_form.page_tab = 3;
@@ -113,7 +113,7 @@ gui::AnyElement ProjectsList(Shell& shell, const std::string& scope, gui::Window
                                .child(ui::icon("plus", dark_text(), 14))
                                .on_click(on_shell(weak, [](Shell& s, gui::Window&, Cx& c) {
                                  s.project_form.new_panel_open = 1;
-                                 with_core(s, c.app(), [](Store& store) { store.play_sfx(3); });
+                                 with_store(s, c.app(), [](Store& store) { store.play_sfx(3); });
                                }))));
   } else if (create) {
     auto panel = gui::div().id("pj-new-form").flex_col().mt(gui::px(16)).p(gui::px(18)).rounded(16).bg(panel_fill())
@@ -151,7 +151,7 @@ gui::AnyElement ProjectsList(Shell& shell, const std::string& scope, gui::Window
         const std::string d = pf.quick_sentence_input.read(c.app()).text();
         const std::string cover = new_project_cover(n, wall_time_text());
         // A minor's or protected account never sends a wider choice left from an earlier account.
-        with_core(s, c.app(), [&](Store& store) {
+        with_store(s, c.app(), [&](Store& store) {
           const auto& a = store.account.account;
           const bool may = a && !a->minor && a->mode != "protegido";
           const std::string vis = may ? pf.visibility : std::string("private");

@@ -166,7 +166,7 @@ gui::AnyElement ProjectPage(Shell& shell, const std::string& id, gui::Window& w,
                   .on_click(on_shell(cx.weak_entity(), [code](Shell& s, gui::Window&, gui::Context<Shell>& c) {
                     s.project_form.page_tab = code;
                     s.project_form.editor_flag = 0;
-                    with_core(s, c.app(), [](Store& store) { store.play_sfx(3); });
+                    with_store(s, c.app(), [](Store& store) { store.play_sfx(3); });
                   })));
   }
 
@@ -216,7 +216,7 @@ gui::AnyElement ProjectOverview(Shell& shell, const store::Project& p, gui::Cont
     actions.child(ui::button("pj-clap", p.mine ? ui::ButtonKind::Outline : ui::ButtonKind::Primary, label)
                       .on_click(on_shell(weak, [id](Shell& s, gui::Window&, gui::Context<Shell>& c) {
                         if (!online_or_notice(s, c.app())) return;
-                        with_core(s, c.app(), [&](Store& store) { store.react_project(id); });
+                        with_store(s, c.app(), [&](Store& store) { store.react_project(id); });
                       })));
   }
   if (open)
@@ -229,7 +229,7 @@ gui::AnyElement ProjectOverview(Shell& shell, const store::Project& p, gui::Cont
                       .child(ui::icon("flag", grey(), 13))
                       .on_click(on_shell(weak, [id, name](Shell& s, gui::Window&, gui::Context<Shell>& c) {
                         s.modal.reset();
-                        with_core(s, c.app(), [&](Store& store) {
+                        with_store(s, c.app(), [&](Store& store) {
                           store::with_account(store, [&](auto& as, auto& h) {
                             account::begin_report(as, h, account::ReportTarget{"project", id, std::nullopt, name});
                           });
@@ -310,13 +310,13 @@ gui::AnyElement ProjectOverview(Shell& shell, const store::Project& p, gui::Cont
                      .h(gui::px(34))
                      .on_click(on_shell(weak, [cid](Shell& s, gui::Window&, gui::Context<Shell>& cx2) {
                        s.modal.reset();
-                       with_core(s, cx2.app(), [&](Store& store) { store.enter_community(cid); });
+                       with_store(s, cx2.app(), [&](Store& store) { store.enter_community(cid); });
                      })));
     } else if (c.joinable) {
       card.child(ui::button("pj-com-join", ui::ButtonKind::Primary, pick(en, "Entrar na comunidade", "Join the community"))
                      .h(gui::px(34))
                      .on_click(on_shell(weak, [cid](Shell& s, gui::Window&, gui::Context<Shell>& cx2) {
-                       with_core(s, cx2.app(), [&](Store& store) { store.join_community(cid); });
+                       with_store(s, cx2.app(), [&](Store& store) { store.join_community(cid); });
                      })));
     }
     col.child(std::move(card));
@@ -361,7 +361,7 @@ gui::AnyElement ProjectNotesPanel(Shell& shell, const store::Project& p, gui::Wi
                               .h(gui::px(34))
                               .on_click(on_shell(weak, [id](Shell& s, gui::Window&, gui::Context<Shell>& c) {
                                 const std::string notes = text_of(s.project_form.notes_input, c.app());
-                                with_core(s, c.app(), [&](Store& store) {
+                                with_store(s, c.app(), [&](Store& store) {
                                   boost::json::object patch;
                                   patch["notes"] = notes;
                                   store.update_project(id, patch);
@@ -413,12 +413,12 @@ gui::AnyElement ProjectNotesPanel(Shell& shell, const store::Project& p, gui::Wi
                                          .child(file_size_label(f.size) + " · " + f.by.name)))
                    .child(ui::tooltip(ui::icon_button("pj-f-open-" + f.id, "download", grey(), 18), texts::MainTexts::for_language(en).open)
                               .on_click(on_shell(weak, [id, fid](Shell& s, gui::Window&, gui::Context<Shell>& c) {
-                                with_core(s, c.app(), [&](Store& store) { store.open_project_file(id, fid, true); });
+                                with_store(s, c.app(), [&](Store& store) { store.open_project_file(id, fid, true); });
                               })));
     if (edit)
       row.child(ui::tooltip(ui::icon_button("pj-f-rm-" + f.id, "trash-2", dim(), 18), en ? "Remove" : "Remover")
                     .on_click(on_shell(weak, [id, fid](Shell& s, gui::Window&, gui::Context<Shell>& c) {
-                      with_core(s, c.app(), [&](Store& store) { store.remove_project_file(id, fid); });
+                      with_store(s, c.app(), [&](Store& store) { store.remove_project_file(id, fid); });
                     })));
     col.child(std::move(row));
   }
@@ -434,7 +434,7 @@ gui::AnyElement ProjectNotesPanel(Shell& shell, const store::Project& p, gui::Wi
                              .h(gui::px(34))
                              .on_click(on_shell(weak, [call](Shell& s, gui::Window&, gui::Context<Shell>& c) {
                                s.modal.reset();
-                               with_core(s, c.app(), [&](Store& store) {
+                               with_store(s, c.app(), [&](Store& store) {
                                  if (call.inside) {
                                    store.open_chat(place::Channel{call.community, call.channel});
                                    store.join_voice(call.channel);
@@ -477,13 +477,13 @@ gui::AnyElement ProjectMembersPanel(Shell& shell, const store::Project& p, gui::
         const std::string role = choices[i].first;
         sw.child(segment("pj-role-" + uid + "-" + std::to_string(i), choices[i].second, m.role == role)
                      .on_click(on_shell(weak, [id, uid, role](Shell& s, gui::Window&, gui::Context<Shell>& c) {
-                       with_core(s, c.app(), [&](Store& store) { store.set_project_member(id, uid, role); });
+                       with_store(s, c.app(), [&](Store& store) { store.set_project_member(id, uid, role); });
                      })));
       }
       row.child(std::move(sw));
       row.child(ui::tooltip(ui::icon_button("pj-m-rm-" + uid, "user-minus", dim(), 18), en ? "Remove" : "Remover")
                     .on_click(on_shell(weak, [id, uid](Shell& s, gui::Window&, gui::Context<Shell>& c) {
-                      with_core(s, c.app(), [&](Store& store) { store.set_project_member(id, uid, ""); });
+                      with_store(s, c.app(), [&](Store& store) { store.set_project_member(id, uid, ""); });
                     })));
     } else {
       const std::string label = m.role == "owner"    ? std::string(texts::MainTexts::for_language(en).owner)
@@ -500,7 +500,7 @@ gui::AnyElement ProjectMembersPanel(Shell& shell, const store::Project& p, gui::
                              .on_click(on_shell(weak, [id](Shell& s, gui::Window&, gui::Context<Shell>& c) {
                                if (!online_or_notice(s, c.app())) return;
                                s.modal.reset();
-                               with_core(s, c.app(), [&](Store& store) { store.leave_project(id); });
+                               with_store(s, c.app(), [&](Store& store) { store.leave_project(id); });
                              }))));
   }
   if (owner) {
@@ -520,7 +520,7 @@ gui::AnyElement ProjectMembersPanel(Shell& shell, const store::Project& p, gui::
                                .h(gui::px(32))
                                .child(ui::icon("user-plus", grey(), 13))
                                .on_click(on_shell(weak, [id, fid](Shell& s, gui::Window&, gui::Context<Shell>& c) {
-                                 with_core(s, c.app(), [&](Store& store) { store.set_project_member(id, fid, "viewer"); });
+                                 with_store(s, c.app(), [&](Store& store) { store.set_project_member(id, fid, "viewer"); });
                                }))));
     }
   }

@@ -9,6 +9,7 @@
 #include "zuna-app/src/comunidade/settings.hpp"
 #include "zuna-app/src/eventos/save.hpp"
 
+#include "zuna-app/src/store_update.hpp"
 #include "zuna-app/src/ui/card_actions.hpp"
 #include "zuna-core/src/ranking/ranking.hpp"
 #include "zuna-core/src/store/conta_market.hpp"
@@ -20,18 +21,12 @@
 
 namespace zuna {
 
+using shell::with_store;
+
 namespace {
 
 void set_placeholder(const Input& in, std::string_view text, gui::App& app) {
   in.update(app, [&](gui::TextInput& t, gui::Context<gui::TextInput>& cx) { t.set_placeholder(std::string(text), cx); });
-}
-
-template <class F>
-void with_store(Shell& s, gui::App& app, F f) {
-  s.core().update(app, [&](Core& k, gui::Context<Core>& cx) {
-    f(*k.store);
-    cx.notify();
-  });
 }
 
 void set_mic_test(Store& st, bool on) {

@@ -56,7 +56,7 @@ std::optional<gui::AnyElement> whats_new_card(Shell& shell, gui::Context<Shell>&
                               .px(px(16))
                               .text_size(13)
                               .on_click([core](const gui::ClickEvent&, gui::Window&, gui::App& a) {
-                                with_store(core, a, [](Store& s) {
+                                with_store(a, core, [](Store& s) {
                                   novidades::acknowledge();
                                   novidades::mark_seen();
                                   s.play_sfx(16);
@@ -228,17 +228,17 @@ std::optional<gui::AnyElement> incoming_call_card(Shell& shell, gui::Context<She
   card.child(call_round_button("call-decline", "phone-off", gui::rgb(0xfc4f48), false,
                                    std::string(texts::MainTexts::for_language(en).decline_2))
                  .on_click([core](const gui::ClickEvent&, gui::Window&, gui::App& a) {
-                   with_store(core, a, [](Store& s) { s.decline_call(); });
+                   with_store(a, core, [](Store& s) { s.decline_call(); });
                  }));
   if (call.video) {
     card.child(call_round_button("call-accept-video", "video", gui::rgb(0x08ec63), true, en ? "Answer with video" : "Atender com vídeo")
                    .on_click([core](const gui::ClickEvent&, gui::Window&, gui::App& a) {
-                     with_store(core, a, [](Store& s) { answer_with_video(s); });
+                     with_store(a, core, [](Store& s) { answer_with_video(s); });
                    }));
   }
   card.child(call_round_button("call-accept", "phone", gui::rgb(0x08ec63), true, std::string(texts::MainTexts::for_language(en).answer))
                  .on_click([core](const gui::ClickEvent&, gui::Window&, gui::App& a) {
-                   with_store(core, a, [](Store& s) { s.accept_call(); });
+                   with_store(a, core, [](Store& s) { s.accept_call(); });
                  }));
   return gui::AnyElement(
       gui::div().id("incoming").absolute().top(px(16)).right(px(18)).child(alert_entrance(std::move(card), "incoming-in")));
@@ -290,7 +290,7 @@ std::optional<gui::AnyElement> notice_toast(Shell& shell, gui::Context<Shell>&) 
                       .border_color(n.error ? gui::rgb(0xfc4f48).alpha(0.45f) : gui::white().alpha(0.14f))
                       .shadows({{gui::black().alpha(0.28f), {0, 8}, 24}, {gui::white().alpha(0.08f), {0, 1}, 0, 0, true}})
                       .on_hover([core, id](bool in, gui::Window&, gui::App& a) {
-                        with_store(core, a, [&](Store& s) { s.notice_hover(id, in); });
+                        with_store(a, core, [&](Store& s) { s.notice_hover(id, in); });
                       })
                       .child(std::move(texts));
   if (auto act = toast_action(n, en)) {
@@ -306,7 +306,7 @@ std::optional<gui::AnyElement> notice_toast(Shell& shell, gui::Context<Shell>&) 
                         }
                         if (!copy) return;
                         if (copy->update_ready) {
-                          with_store(core, a, [id](Store& s) { s.dismiss_notice(id); });
+                          with_store(a, core, [id](Store& s) { s.dismiss_notice(id); });
                           atualizar::restart_action_deferred(a);
                           return;
                         }
@@ -314,7 +314,7 @@ std::optional<gui::AnyElement> notice_toast(Shell& shell, gui::Context<Shell>&) 
                         if (copy->link && account::secure_page_allowed(*copy->link)) {
                           a.open_url(*copy->link);
                         }
-                        with_store(core, a, [&](Store& s) {
+                        with_store(a, core, [&](Store& s) {
                           s.dismiss_notice(id);
                           if (copy->app_channel) s.join_app(*copy->app_channel);
                           if (copy->action && copy->action->kind == "chat") {
@@ -333,7 +333,7 @@ std::optional<gui::AnyElement> notice_toast(Shell& shell, gui::Context<Shell>&) 
   }
   card.child(ui::close_button(
       ui::icon_button("toast-x-" + sid, "x", gui::white().alpha(0.58f), 14).absolute().top(px(8)).right(px(8)).size(px(26)),
-      en, [core, id](gui::Window&, gui::App& a) { with_store(core, a, [id](Store& s) { s.dismiss_notice(id); }); }));
+      en, [core, id](gui::Window&, gui::App& a) { with_store(a, core, [id](Store& s) { s.dismiss_notice(id); }); }));
   auto in = alert_entrance(std::move(card), "toast-in-" + sid);
   // At 56 px the toast lay over a ringing call card (16 px from the top, 82 px high) and its
   // close button over the card's decline button: while the card shows, the toast sits below it.

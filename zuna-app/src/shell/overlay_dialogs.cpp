@@ -56,7 +56,7 @@ gui::AnyElement dialog_frame(std::string id, float width, gui::AnyElement conten
 void dialog_scrim_click(std::string_view dialog_id, Shell& shell, gui::Context<Shell>& cx) {
   gui::App& app = cx.app();
   if (dialog_id == "verify-dialog") {
-    with_store(shell.core(), app, [](Store& s) {
+    with_store(app, shell.core(), [](Store& s) {
       s.account.verify_prompt_requested = false;
       s.account.verification_state.reset();
       s.account.verification_starting = false;
@@ -100,7 +100,7 @@ std::optional<gui::AnyElement> invite_dialog(Shell& shell, gui::Context<Shell>& 
                                 .on_click([dismiss](const gui::ClickEvent&, gui::Window& w, gui::App& app) { dismiss(w, app); }))
                      .child(ui::button("inv-yes", ui::ButtonKind::Primary, std::string(t.join_3))
                                 .on_click([core](const gui::ClickEvent&, gui::Window&, gui::App& app) {
-                                  with_store(core, app, [](Store& s) { s.join_invite_link(); });
+                                  with_store(app, core, [](Store& s) { s.join_invite_link(); });
                                 })));
   return dialog_frame("invite-dialog", 480, std::move(content), dismiss, st.english);
 }
@@ -160,7 +160,7 @@ std::optional<gui::AnyElement> verify_prompt(Shell& shell, gui::Context<Shell>& 
   }
   auto now_button = ui::icon_label_button("vd-now", ui::ButtonKind::Primary, "shield-check", 16, std::string(t.verify_now));
   now_button.on_click([core](const gui::ClickEvent&, gui::Window&, gui::App& app) {
-    with_store(core, app, [](Store& s) {
+    with_store(app, core, [](Store& s) {
       if (s.account.verification_starting) return;
       // Until the dialog closes, the status is asked every 8 s and the final state shown.
       s.account.verification_watch = true;

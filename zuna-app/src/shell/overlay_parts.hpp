@@ -16,12 +16,15 @@
 #include "zuna-app/src/shell/module_modal_digests.hpp"
 #include "zuna-app/src/shell/root_input.hpp"
 #include "zuna-app/src/shell/shell.hpp"
+#include "zuna-app/src/store_update.hpp"
 #include "zuna-app/src/ui/chips.hpp"
 #include "zuna-app/src/ui/surfaces.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna::overlay_parts {
+
+using shell::with_store;
 
 using gui::px;
 
@@ -30,14 +33,6 @@ inline const gui::Hsla kMuted = gui::rgb(0xa8a6a0);
 inline const gui::Hsla kFaint = gui::rgb(0x74726c);
 inline const gui::Hsla kLime = gui::rgb(0xdbff5a);
 inline const gui::Hsla kOnLime = gui::rgb(0x0b1400);
-
-template <class F>
-void with_store(const gui::Entity<Core>& core, gui::App& app, F f) {
-  core.update(app, [&](Core& k, gui::Context<Core>& cx) {
-    f(*k.store);
-    cx.notify();
-  });
-}
 
 inline const Store& store_of(const Shell& s, gui::App& app) { return *s.core().read(app).store; }
 

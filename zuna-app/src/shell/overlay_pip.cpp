@@ -99,7 +99,7 @@ std::optional<gui::AnyElement> pip_window(Shell& shell, gui::Window&, gui::Conte
                             en, [weak](gui::Window&, gui::App& a) {
                               voice::voice_ui_state().pip_user.reset();
                               on_shell(weak, a, [&](Shell& s, gui::Context<Shell>& c) {
-                                with_store(s.core(), a, [](Store& store) { store.play_sfx(16); });
+                                with_store(a, s.core(), [](Store& store) { store.play_sfx(16); });
                                 c.notify();
                               });
                             });

@@ -65,7 +65,7 @@ std::optional<gui::AnyElement> report_app_dialog(Shell& shell, gui::Context<Shel
                         .child(std::string(texts::report_reason_label(key, lang)))
                         .on_click([core, key](const gui::ClickEvent&, gui::Window&, gui::App& a) {
                           apps::apps_view_state().report_reason = key;
-                          with_store(core, a, [](Store& s) { s.play_sfx(3); });
+                          with_store(a, core, [](Store& s) { s.play_sfx(3); });
                         });
     if (chosen) {
       chip.bg(kLime).border_color(kLime).text_color(kOnLime);
@@ -79,7 +79,7 @@ std::optional<gui::AnyElement> report_app_dialog(Shell& shell, gui::Context<Shel
     as.report_target.reset();
     as.report_reason.reset();
     details.update(a, [](gui::TextInput& t, gui::Context<gui::TextInput>& tc) { t.set_text("", tc); });
-    with_store(core, a, [](Store& s) { s.play_sfx(16); });
+    with_store(a, core, [](Store& s) { s.play_sfx(16); });
   };
   gui::Div card = dialog_card("rr-card", 520).flex_col();
   card.child(gui::div().text_size(22).font_weight(600).line_height(26).child(en ? "Report app" : "Denunciar app"));
@@ -108,7 +108,7 @@ std::optional<gui::AnyElement> report_app_dialog(Shell& shell, gui::Context<Shel
                            std::string text = details.read(a).text();
                            details.update(a, [](gui::TextInput& t, gui::Context<gui::TextInput>& tc) { t.set_text("", tc); });
                            as.report_target.reset();
-                           with_store(core, a, [&](Store& s) { s.report_app(app_id, key, text); });
+                           with_store(a, core, [&](Store& s) { s.report_app(app_id, key, text); });
                          }),
                      !reason)));
   return gui::AnyElement(scrim_base("rr-scrim")

@@ -90,9 +90,7 @@ uint64_t rail_digest(const Shell& sh, const Store& s) {
     d.add(c.id).add(c.name);
     add_picture(d, store::community_image_ref(c));
     add_framing(d, c.iconFrame);
-    d.add(s.community_has_unread(c.id)).add(s.community_unread(c.id));
-    auto it = s.community_voice_counts.find(c.id);
-    d.add(it == s.community_voice_counts.end() ? uint64_t(0) : uint64_t(it->second));
+    d.add(s.community_has_unread(c.id)).add(s.community_unread(c.id)).add(s.shell_summary(c.id));
   }
   const std::string me = s.me ? s.me->id : std::string();
   const store::UserCard card = s.user(me);

@@ -21,6 +21,7 @@
 #include "zuna-app/src/shell/root_input.hpp"
 #include "zuna-app/src/shell/root_renders.hpp"
 #include "zuna-app/src/shell/routes.hpp"
+#include "zuna-app/src/store_update.hpp"
 #include "zuna-app/src/trilho.hpp"
 #include "zuna-app/src/ui/app_state.hpp"
 #include "zuna-app/src/ui/motion.hpp"
@@ -32,21 +33,14 @@
 
 namespace zuna {
 
+using shell::with_store;
+
 namespace {
 
 using gui::px;
 
 constexpr ui::CubicBezier kPageCurve{0.22f, 1.f, 0.36f, 1.f};
 constexpr gui::Hsla kColumnBg{0.16667f, 0.02439f, 0.08039f, 1};
-
-// Runs `f` on the store inside an update of Core, nested in the shell's update.
-template <class F>
-void with_store(Shell& sh, gui::App& app, F f) {
-  sh.core().update(app, [&](Core& k, gui::Context<Core>& c) {
-    f(*k.store);
-    c.notify();
-  });
-}
 
 struct RootRenders {
   uint64_t n = 0;

@@ -1,5 +1,5 @@
-// Click handlers that run on the Shell while it exists, and running an operation on the Store
-// from a Shell handler.
+// Click handlers that run on the Shell while it exists (they reach the Store through
+// store_update.hpp's `with_store`).
 //
 // Thread contract: UI thread.
 #pragma once
@@ -8,6 +8,7 @@
 
 #include "gui/src/element.hpp"
 #include "zuna-app/src/shell/shell.hpp"
+#include "zuna-app/src/store_update.hpp"
 
 namespace zuna::shell {
 
@@ -35,15 +36,6 @@ gui::ClickHandler on_shell_notified(gui::WeakEntity<Shell> weak, F f) {
       cx.notify();
     });
   };
-}
-
-// `op` on the store inside an update of Core, which is notified after.
-template <class F>
-void with_core(Shell& s, gui::App& app, F op) {
-  s.core().update(app, [&](Core& k, gui::Context<Core>& kc) {
-    op(*k.store);
-    kc.notify();
-  });
 }
 
 }  // namespace zuna::shell

@@ -32,6 +32,8 @@
 
 namespace zuna::sidebar {
 
+using shell::with_store;
+
 namespace {
 
 constexpr gui::Hsla kBright = ui::text_primary;            // #f3f2ef
@@ -49,11 +51,6 @@ size_t char_count(std::string_view s) {
 }
 
 using shell::on_shell;
-
-template <class F>
-void with_store(Shell& shell, Cx& cx, F&& f) {
-  shell::with_store(cx.app(), shell.core(), std::forward<F>(f));
-}
 
 bool is_official(const store::Community& c) { return !c.hosted; }
 
@@ -122,14 +119,14 @@ void toggle_header_menu(Shell& shell, Cx& cx) {
   shell.community_menu_open = !shell.community_menu_open;
   const bool open = shell.community_menu_open;
   if (!open) ui::sidebar::reset_toggle("bn-menu");
-  with_store(shell, cx, [open](Store& s) { ui::ask_sfx(s, open ? 15 : 16); });
+  with_store(shell, cx.app(), [open](Store& s) { ui::ask_sfx(s, open ? 15 : 16); });
   cx.notify();
 }
 
 void copy_invite_link(Shell& shell, Cx& cx, const std::string& link) {
   shell.community_menu_open = false;
   cx.app().write_clipboard(link);
-  with_store(shell, cx, [&](Store& s) {
+  with_store(shell, cx.app(), [&](Store& s) {
     ui::ask_sfx(s, 3);
     s.push_toast(s.english ? "Invite link copied" : "Link do convite copiado", link);
   });
@@ -138,7 +135,7 @@ void copy_invite_link(Shell& shell, Cx& cx, const std::string& link) {
 
 void mark_community_read(Shell& shell, Cx& cx, const std::string& community) {
   shell.community_menu_open = false;
-  with_store(shell, cx, [&](Store& s) {
+  with_store(shell, cx.app(), [&](Store& s) {
     ui::ask_sfx(s, 3);
     s.mark_community_read(community);
   });
@@ -157,25 +154,25 @@ void toggle_notify_choices(Shell& shell, Cx& cx) {
 
 void set_community_notify(Shell& shell, Cx& cx, const std::string& community, uint8_t level) {
   if (level > 2) return;
-  with_store(shell, cx, [&](Store& s) { s.set_community_notify(community, level); });
+  with_store(shell, cx.app(), [&](Store& s) { s.set_community_notify(community, level); });
   cx.notify();
 }
 
 void leave_community(Shell& shell, Cx& cx, const std::string& community) {
   shell.community_menu_open = false;
-  with_store(shell, cx, [&](Store& s) { s.leave_community_with_notice(community); });
+  with_store(shell, cx.app(), [&](Store& s) { s.leave_community_with_notice(community); });
   cx.notify();
 }
 
 void leave_official_community(Shell& shell, Cx& cx, const std::string& community) {
   shell.community_menu_open = false;
-  with_store(shell, cx, [&](Store& s) { s.leave_community(community); });
+  with_store(shell, cx.app(), [&](Store& s) { s.leave_community(community); });
   cx.notify();
 }
 
 void report_community(Shell& shell, Cx& cx, const std::string& community, const std::string& name) {
   shell.community_menu_open = false;
-  with_store(shell, cx, [&](Store& s) {
+  with_store(shell, cx.app(), [&](Store& s) {
     store::with_account(s, [&](account::AccountState& st, account::AccountHost& h) {
       account::begin_report(st, h, account::ReportTarget{"community", community, std::nullopt, name});
     });
@@ -185,7 +182,7 @@ void report_community(Shell& shell, Cx& cx, const std::string& community, const 
 
 void open_channel(Shell& shell, Cx& cx, const std::string& community, const std::string& channel, bool voice) {
   shell.community_menu_open = false;
-  with_store(shell, cx, [&](Store& s) {
+  with_store(shell, cx.app(), [&](Store& s) {
     s.open_chat(place::Channel{community, channel});
     if (voice) s.join_voice(channel);
   });
@@ -194,12 +191,12 @@ void open_channel(Shell& shell, Cx& cx, const std::string& community, const std:
 }
 
 void open_feed(Shell& shell, Cx& cx, const std::string& community) {
-  with_store(shell, cx, [&](Store& s) { s.open_chat(place::Channel{community, community + "/~feed"}); });
+  with_store(shell, cx.app(), [&](Store& s) { s.open_chat(place::Channel{community, community + "/~feed"}); });
   cx.notify();
 }
 
 void toggle_mute(Shell& shell, Cx& cx, const std::string& channel) {
-  with_store(shell, cx, [&](Store& s) {
+  with_store(shell, cx.app(), [&](Store& s) {
     if (s.prefs.muted_channels.contains(channel)) {
       s.prefs.muted_channels.erase(channel);
       s.mark_prefs_changed();

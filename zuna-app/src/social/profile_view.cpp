@@ -36,7 +36,7 @@ namespace zuna::social {
 namespace {
 
 using shell::on_shell_notified;
-using shell::with_core;
+using shell::with_store;
 
 const gui::Hsla kGrey = gui::rgb(0xa8a6a0);
 const gui::Hsla kText = gui::rgb(0xf3f2ef);
@@ -54,7 +54,7 @@ const store::ProfileCard* visible_card(const Store& st, std::string_view user) {
 
 template <class F>
 void with_account(Shell& s, gui::App& app, F op) {
-  with_core(s, app, [&](Store& st) {
+  with_store(s, app, [&](Store& st) {
     store::with_account(st, [&](account::AccountState& as, account::AccountHost& h) { op(as, h); });
   });
 }
@@ -205,7 +205,7 @@ gui::AnyElement ProfileView(Shell& shell, const std::string& user, bool wide, fl
                                      .child(ui::avatar(spec))
                                      .on_click(on_shell_notified(weak, [](Shell& s, gui::Window&, gui::Context<Shell>& c) {
                                        s.profile_view_state.profile_picker_open = !s.profile_view_state.profile_picker_open;
-                                       with_core(s, c.app(), [](Store& store) {
+                                       with_store(s, c.app(), [](Store& store) {
                                          const bool mask = store.me && store.me->photo &&
                                                            store::parse_avatar_ref(*store.me->photo).has_value();
                                          modals::avatar_picker_set() = mask ? 1 : 0;
@@ -340,7 +340,7 @@ gui::AnyElement ProfileView(Shell& shell, const std::string& user, bool wide, fl
         row.child(ui::tooltip(ui::square_icon_button("p-cal", "phone", false)
                                   .on_click(on_shell_notified(weak, [user](Shell& s, gui::Window&, gui::Context<Shell>& c) {
                                     s.close_modal(c);
-                                    with_core(s, c.app(), [&](Store& store) {
+                                    with_store(s, c.app(), [&](Store& store) {
                                       store.open_chat(place::Dm{user});
                                       store.call_user(user, false);
                                     });
@@ -353,7 +353,7 @@ gui::AnyElement ProfileView(Shell& shell, const std::string& user, bool wide, fl
                                 .on_click(on_shell_notified(weak, [](Shell& s, gui::Window&, gui::Context<Shell>& c) {
                                   s.profile_view_state.profile_menu_open = !s.profile_view_state.profile_menu_open;
                                   s.profile_view_state.profile_block_confirm.reset();
-                                  with_core(s, c.app(), [](Store& store) { ui::ask_sfx(store, 3); });
+                                  with_store(s, c.app(), [](Store& store) { ui::ask_sfx(store, 3); });
                                 })),
                             t.more));
     header.child(std::move(row));

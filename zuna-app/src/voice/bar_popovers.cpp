@@ -1,3 +1,4 @@
+#include "zuna-app/src/store_update.hpp"
 #include "zuna-app/src/voice/bar_popovers.hpp"
 
 #include <algorithm>
@@ -29,19 +30,13 @@
 
 namespace zuna::voice {
 
+using shell::with_store;
+
 namespace {
 
 constexpr uint32_t kLime = 0xDBFF5A;
 
 constexpr std::array<std::string_view, 8> kQuickEmojis{"👏", "🔥", "😂", "😮", "❤️", "🚀", "🎉", "🇧🇷"};
-
-template <class F>
-void with_store(gui::App& app, const gui::WeakEntity<Core>& core, F&& f) {
-  core.update(app, [&](Core& k, gui::Context<Core>& cx) {
-    f(*k.store);
-    cx.notify();
-  });
-}
 
 gui::Svg row_icon(std::string_view name) { return ui::icon(name, ui::white_a(0.86f), 18); }
 

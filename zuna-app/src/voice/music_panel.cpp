@@ -1,3 +1,4 @@
+#include "zuna-app/src/store_update.hpp"
 #include "zuna-app/src/voice/music_panel.hpp"
 
 #include <array>
@@ -12,6 +13,8 @@
 
 namespace zuna::voice {
 
+using shell::with_store;
+
 namespace {
 
 struct Track {
@@ -22,14 +25,6 @@ constexpr std::array<Track, 4> kTracks{{{"orbita", "Órbita baixa", "Ambiente pa
                                         {"garoa", "Garoa", "Batida lo-fi", "Lo-fi beat"},
                                         {"alcantara", "Alcântara", "Piano e cordas", "Piano and strings"}}};
 constexpr uint32_t kLime = 0xDBFF5A;
-
-template <class F>
-void with_store(gui::App& app, const gui::WeakEntity<Core>& core, F&& f) {
-  core.update(app, [&](Core& k, gui::Context<Core>& cx) {
-    f(*k.store);
-    cx.notify();
-  });
-}
 
 gui::Div section_label(std::string_view text) {
   std::string upper;

@@ -13,9 +13,12 @@
 #include "gui/src/app.hpp"
 #include "gui/src/element.hpp"
 #include "zuna-app/src/core.hpp"
+#include "zuna-app/src/store_update.hpp"
 #include "zuna-app/src/voice/page.hpp"
 
 namespace zuna::voice::room_page {
+
+using shell::with_store;
 
 inline constexpr uint32_t kLime = 0xDBFF5A, kRed = 0xFC4F48, kText = 0xF3F2EF;
 
@@ -23,15 +26,6 @@ inline gui::Hsla hex(uint32_t c, float a = 1) { return gui::rgb(c).alpha(a); }
 
 // Asks for `sound` (none: 0) and notifies Core, in one update.
 void notify_core(gui::App& app, const gui::WeakEntity<Core>& core, uint8_t sound = 0);
-
-// Runs `f` on the store inside one update of Core, then notifies Core.
-template <class F>
-void with_store(gui::App& app, const gui::WeakEntity<Core>& core, F&& f) {
-  core.update(app, [&](Core& k, gui::Context<Core>& cx) {
-    f(*k.store);
-    cx.notify();
-  });
-}
 
 // The room chat's messages from others since the user last looked at it.
 uint32_t unread_count(const Store& s, const std::string& room);

@@ -1,3 +1,4 @@
+#include "zuna-app/src/store_update.hpp"
 #include "zuna-app/src/voice/side_panel.hpp"
 
 #include <algorithm>
@@ -23,6 +24,8 @@
 
 namespace zuna::voice {
 
+using shell::with_store;
+
 namespace {
 
 gui::Hsla hex(uint32_t c, float a = 1) { return gui::rgb(c).alpha(a); }
@@ -39,14 +42,6 @@ constexpr std::array<BoardSound, 8> kBoard{{{"palmas", "👏"},
                                             {"sino", "🛎️"},
                                             {"decolagem", "🚀"}}};
 constexpr std::array<uint32_t, 3> kFocusPresets{25, 50, 90};
-
-template <class F>
-void with_store(gui::App& app, const gui::WeakEntity<Core>& core, F&& f) {
-  core.update(app, [&](Core& k, gui::Context<Core>& cx) {
-    f(*k.store);
-    cx.notify();
-  });
-}
 
 }  // namespace
 

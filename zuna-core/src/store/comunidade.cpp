@@ -31,7 +31,13 @@ bool is_hex(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-Channel channel_of(const records::RelayChannel& raw) {
+template <typename Map>
+auto ordered(const Map& m) {
+  return std::map<typename Map::key_type, typename Map::mapped_type>(m.begin(), m.end());
+}
+}  // namespace
+
+Channel channel_entry(const records::RelayChannel& raw) {
   Channel c;
   c.id = raw.id;
   c.name = raw.name;
@@ -42,14 +48,6 @@ Channel channel_of(const records::RelayChannel& raw) {
   c.voice = raw.kind == "voice";
   return c;
 }
-
-template <typename Map>
-auto ordered(const Map& m) {
-  return std::map<typename Map::key_type, typename Map::mapped_type>(m.begin(), m.end());
-}
-}  // namespace
-
-Channel channel_entry(const records::RelayChannel& record) { return channel_of(record); }
 
 RoleLevel Community::role_of(std::string_view user) const {
   if (!owner.empty() && owner == user) return RoleLevel::owner;
@@ -206,15 +204,15 @@ Community build_community(const records::RelayCommunity& raw) {
   Category voice{"voice", std::string(pt.voice_5), std::string(en.voice_5), {}};
   for (const auto& ch : raw.channels) {
     if (has_category(ch.cat)) continue;
-    if (ch.kind == "text") chat.channels.push_back(channel_of(ch));
-    else if (ch.kind == "voice") voice.channels.push_back(channel_of(ch));
+    if (ch.kind == "text") chat.channels.push_back(channel_entry(ch));
+    else if (ch.kind == "voice") voice.channels.push_back(channel_entry(ch));
   }
   if (!chat.channels.empty()) c.categories.push_back(std::move(chat));
   if (!voice.channels.empty()) c.categories.push_back(std::move(voice));
   for (const auto& k : raw.categories) {
     Category cat{k.id, k.name, k.name, {}};
     for (const auto& ch : raw.channels)
-      if (ch.cat && *ch.cat == k.id) cat.channels.push_back(channel_of(ch));
+      if (ch.cat && *ch.cat == k.id) cat.channels.push_back(channel_entry(ch));
     c.categories.push_back(std::move(cat));
     c.category_labels.emplace_back(k.id, k.name);
   }

@@ -12,6 +12,7 @@
 #include "zuna-core/src/store/helpers.hpp"
 #include "zuna-core/src/store/json_util.hpp"
 #include "zuna-core/src/store/store.hpp"
+#include "zuna-core/src/texts/calls.hpp"
 #include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna {
@@ -42,6 +43,7 @@ void Store::on_call_frame(const boost::json::value& frame) {
   }
   const Instant now = clock_->now();
   const bool en = english;
+  const texts::Lang lang = texts::lang_of(en);
 
   if (kind == "ring") {
     if (!fr::str(frame, "from") || !fr::str(frame, "room") || from.empty() ||
@@ -66,8 +68,7 @@ void Store::on_call_frame(const boost::json::value& frame) {
     ring_deadline = now + 40s;
     if (!window_focused) {
       desktop_requests.push_back(DesktopRequest{2, from});
-      std::string title = video ? texts::format_pt_en(name, texts::lang_of(en))
-                                : name + (en ? " is calling you" : " está te ligando");
+      std::string title = video ? texts::format_pt_en(name, lang) : texts::incoming_call(name, lang);
       queue_notification(std::move(title), "", store::NoticeAction{"call", from});
     }
     return;
@@ -79,9 +80,9 @@ void Store::on_call_frame(const boost::json::value& frame) {
     call->answered = true;
     call->since = now;
   } else if (kind == "decline") {
-    finish_call(name + (en ? " declined the call" : " recusou a chamada"));
+    finish_call(texts::call_declined(name, lang));
   } else if (kind == "busy") {
-    finish_call(name + (en ? " is on another call" : " já está em outra chamada"));
+    finish_call(texts::busy_in_other_call(name, lang));
   } else if (kind == "end") {
     finish_call(std::string(texts::MainTexts::for_language(en).call_ended));
   }

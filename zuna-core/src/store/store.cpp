@@ -155,10 +155,10 @@ std::pair<std::unique_ptr<Store>, StoreEventReceiver> Store::create(std::shared_
     s->me = std::move(me);
   } else if (auto imported = ponte::import_from_bridge(dir)) {
     s->imported_name = imported->name;
-  } else if (auto folder = ponte::pending_local_storage(dir)) {
-    s->runtime_->post_blocking([folder = std::move(*folder), tx = s->events_, slot = s->scanned_import] {
+  } else if (ponte::pending_local_storage(dir)) {
+    s->runtime_->post_blocking([dir, tx = s->events_, slot = s->scanned_import] {
       StoreEvent::ImportScanned scanned;
-      if (auto found = persist::scan_local_storage(folder)) {
+      if (auto found = ponte::import_local_storage(dir)) {
         scanned.name = found->name;
         *slot = std::move(found);
       }

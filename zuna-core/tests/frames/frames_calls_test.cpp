@@ -92,6 +92,24 @@ TEST_F(CallsTest, AnswersFromThePeerOnly) {
   EXPECT_EQ(notice_titles(), (std::vector<std::string>{"Call ended"}));
 }
 
+TEST_F(CallsTest, ADeclineOrABusyAnswerSaysSoInTheStoresLanguage) {
+  build_ready();
+  struct Case {
+    const char* kind;
+    bool english;
+    const char* title;
+  };
+  for (const Case& c : {Case{"decline", false, "Bia recusou a chamada"}, Case{"decline", true, "Bia declined the call"},
+                        Case{"busy", false, "Bia já está em outra chamada"}, Case{"busy", true, "Bia is on another call"}}) {
+    store->english = c.english;
+    store->call = store::CallRecord{"u2", "Bia", kRoom, clock->now(), true, false, false};
+    feed(std::string("{'t':'call','kind':'") + c.kind + "','from':'u2','room':'" + kRoom + "','user':{'name':'Bia'}}");
+    EXPECT_FALSE(store->call) << c.kind;
+    ASSERT_FALSE(notice_titles().empty());
+    EXPECT_EQ(notice_titles().back(), c.title);
+  }
+}
+
 TEST_F(CallsTest, RingsThatCannotBeTakenAreDropped) {
   build_ready();
   feed("{'t':'blocks','list':['u9']}");
