@@ -105,16 +105,8 @@ class ChatDigest : public test::ChatProgram {
   std::map<std::string, boost::json::object> records_;
 
   static boost::json::object welcome_record(const std::string& id) {
-    for (const auto& rule : demo::session().at("on").as_array()) {
-      const auto* sends = rule.as_object().if_contains("send");
-      if (!sends || !sends->is_array()) continue;
-      for (const auto& f : sends->as_array()) {
-        const auto* o = f.if_object();
-        if (!o || !o->contains("t") || o->at("t") != "welcome") continue;
-        for (const auto& c : o->at("communities").as_array())
-          if (c.at("id").as_string() == id) return c.as_object();
-      }
-    }
+    // The session keeps the welcome's communities in its state.
+    if (const auto* c = demo::session().at("state").at("home").as_object().if_contains(id)) return c->as_object();
     ADD_FAILURE() << "the welcome carries no community " << id;
     return {};
   }

@@ -57,9 +57,9 @@ void emit(Demo& d, const Input& in, bool enter) {
 
 // The welcome's record of `id`, changed by `edit`, arrives as the server's next record.
 void next_record(Demo& d, const std::string& id, const std::function<void(boost::json::object&)>& edit) {
-  const auto& welcome = demo::session().at("on").at(0).at("send").at(0);
-  for (const auto& c : welcome.at("communities").as_array()) {
-    if (c.at("id").as_string() != id) continue;
+  // The session keeps the welcome's communities in its state.
+  for (const auto& [key, c] : demo::session().at("state").at("home").as_object()) {
+    if (key != id) continue;
     boost::json::object rec = c.as_object();
     edit(rec);
     boost::json::object frame;
@@ -336,8 +336,14 @@ TEST(CommunityMembersTab, JoinRequestsCardAndTheBannedView) {
   d.advance(50ms);
   EXPECT_TRUE(d.shows_text("1,234"));
   EXPECT_TRUE(d.shows_text("@ana40 · asked 2 min. ago")) << ::testing::PrintToString(d.texts());
+  const size_t before = d.sent().size();
   click(d, "rq-ok-u-040");
-  EXPECT_EQ(d.sent().back(), R"({"t":"community:request-decide","id":"c-0000000001","user":"u-040","approve":true})");
+  // The decision, once; the session's answer (the community with its new member) brings a
+  // fresh member list after it.
+  const auto sent = d.sent();
+  ASSERT_GT(sent.size(), before);
+  EXPECT_EQ(sent[before], R"({"t":"community:request-decide","id":"c-0000000001","user":"u-040","approve":true})");
+  EXPECT_EQ(std::count(sent.begin() + static_cast<std::ptrdiff_t>(before), sent.end(), sent[before]), 1);
   EXPECT_FALSE(has(d, "rq-u-040"));  // both of its rows went
   EXPECT_TRUE(d.shows_text("1,234"));  // the server's total holds until it sends another
   // Offline a decision keeps the row.

@@ -3,6 +3,8 @@
 // reactions on joining, a wall with a pinned welcome, posts and comments.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "gui/src/window.hpp"
 #include "zuna-app/src/modals/layer.hpp"
 #include "zuna-app/tools/demo-media/scripted_room.hpp"
@@ -101,6 +103,22 @@ TEST(DemoSession, TheScriptedRoomIsConnectedWhileTheUserIsInIt) {
   size_t talking = 0;
   for (const auto& p : media.peers) talking += p.talking && p.level > 0;
   EXPECT_EQ(talking, 2u);
+  // The one sharing a screen sends video: frames keep coming while the user is in the room.
+  std::string sharer;
+  for (const auto& [id, flags] : d.store().frames.voice.at(room))
+    if (flags.screen) sharer = id;
+  ASSERT_FALSE(sharer.empty());
+  const auto& video = d.store().engine().shared()->video;
+  uint64_t first = 0, later = 0;
+  for (int i = 0; i < 200 && !later; ++i) {
+    d.advance(100ms);
+    std::this_thread::sleep_for(5ms);
+    if (auto f = video.remote_frame(sharer, video::VideoSource::screen)) {
+      if (!first) first = f->id;
+      else if (f->id != first) later = f->id;
+    }
+  }
+  EXPECT_GT(later, first);
 
   d.window->click("vr-mic");
   d.advance(300ms);

@@ -242,15 +242,9 @@ constexpr const char* kOwned = "c-0000000001";
 
 TEST_F(ModalStoreFollow, EachCommunitySettingsTabRendersForWhatItShowsOfTheStoreAndNothingElse) {
   // The welcome's record of the community, changed as the server's next record.
+  // (The session keeps the welcome's communities in its state.)
   boost::json::object record;
-  for (const auto& rule : demo::session().at("on").as_array()) {
-    const auto* sends = rule.as_object().if_contains("send");
-    if (!sends || !sends->is_array()) continue;
-    for (const auto& f : sends->as_array())
-      if (const auto* o = f.if_object(); o && o->contains("t") && o->at("t") == "welcome")
-        for (const auto& c : o->at("communities").as_array())
-          if (c.at("id").as_string() == kOwned) record = c.as_object();
-  }
+  if (const auto* c = demo::session().at("state").at("home").as_object().if_contains(kOwned)) record = c->as_object();
   ASSERT_FALSE(record.empty());
   const auto next_record = [&](const std::function<void(boost::json::object&)>& edit) {
     return [&record, edit](Store& s) {

@@ -25,10 +25,10 @@ namespace {
 using namespace std::chrono_literals;
 namespace bj = boost::json;
 
-// The demo session's first community record, as its welcome carries it.
+// The demo session's first community record, as its welcome carries it (the session keeps the
+// welcome's communities in its state, in the welcome's order).
 bj::object demo_community() {
-  const auto& welcome = demo::session().at("on").at(0).at("send").at(0);
-  return welcome.at("communities").at(0).as_object();
+  return demo::session().at("state").at("home").as_object().begin()->value().as_object();
 }
 
 class SearchIndexes : public test::ProgramFixture {

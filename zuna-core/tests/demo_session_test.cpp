@@ -2,6 +2,7 @@
 // carries reaches the store and no reader skips one of its elements.
 #include <boost/json.hpp>
 
+#include <cctype>
 #include <fstream>
 #include <sstream>
 
@@ -377,6 +378,162 @@ TEST(DemoSessionPlayed, TimesFollowTheDayAndANewIdentityKeepsItsName) {
     if (c.as_object().contains("members")) {
       EXPECT_EQ(c.at("memberCount").as_int64(), static_cast<int64_t>(c.at("members").as_array().size())) << c.at("id");
     }
+}
+
+// The demo session answers what a user does as the service would, each answer from the state
+// the earlier ones left: a poll comes once per entry into the room with the user's vote (a
+// mute does not bring it again, a second vote is not counted), member lists are searched and
+// take a request let in, Explore's featured community is in the directory, a new event ends
+// when its minutes say, a friend called comes into the call, and the next welcome carries what
+// was created, joined, accepted and sent.
+TEST(DemoSessionPlayed, AnswersFollowWhatTheUserDid) {
+  const int64_t now = 1'766'100'000'000;
+  auto rules = fake::SessionRules::from_script(demo_session());
+  ASSERT_TRUE(rules) << rules.error();
+  auto ask = [&](std::string_view frame) {
+    std::vector<boost::json::object> out;
+    for (const auto& text : rules->answer(frame, now)) out.push_back(boost::json::parse(text).as_object());
+    return out;
+  };
+  auto of_type = [](const std::vector<boost::json::object>& frames, std::string_view t) {
+    size_t n = 0;
+    for (const auto& f : frames) {
+      const auto* type = f.if_contains("t");
+      n += type && type->is_string() && type->get_string() == t;
+    }
+    return n;
+  };
+  const std::string room = "c-0000000001/sala-de-estar";
+  const std::string voice = R"({"t":"voice","channel":")" + room + R"(","deafened":false,"video":false,"screen":false,"sfu":true,"mute":)";
+  ASSERT_EQ(of_type(ask(R"({"t":"hello","user":{"id":"u-demo","name":"Luana Pereira"}})"), "welcome"), 1u);
+  auto joined = ask(voice + "false}");
+  EXPECT_EQ(of_type(joined, "polls"), 1u);
+  EXPECT_EQ(of_type(joined, "vfx"), 2u);
+  for (const char* mute : {"true}", "false}"}) {
+    const auto again = ask(voice + mute);
+    EXPECT_EQ(of_type(again, "polls") + of_type(again, "vfx"), 0u) << mute;
+    EXPECT_EQ(of_type(again, "voice"), 1u) << "the user's own state still comes back";
+  }
+  auto poll = [&](std::string_view frame) {
+    for (const auto& f : ask(frame))
+      if (f.at("t") == "poll") return f.at("poll").as_object();
+    return boost::json::object();
+  };
+  const auto voted = poll(R"({"t":"poll:vote","id":"poll-1","option":1})");
+  EXPECT_EQ(voted.at("total"), 8);
+  EXPECT_EQ(voted.at("mine"), 1);
+  const auto twice = poll(R"({"t":"poll:vote","id":"poll-1","option":2})");
+  EXPECT_EQ(twice.at("total"), 8);
+  EXPECT_EQ(twice.at("counts"), boost::json::parse("[4,3,1]"));
+  ask(R"({"t":"voice","channel":null})");
+  const auto back = ask(voice + "false}");
+  ASSERT_EQ(of_type(back, "polls"), 1u);
+  EXPECT_EQ(back[0].at("polls").at(0).at("mine"), 1) << "coming back in shows the vote";
+
+  // Member search and a request let in.
+  auto members = [&](std::string_view q) {
+    const auto f = ask(R"({"t":"members:list","id":"c-0000000001","q":")" + std::string(q) + R"("})").at(0);
+    std::vector<std::string> names;
+    for (const auto& r : f.at("list").as_array()) names.emplace_back(r.at("name").as_string());
+    EXPECT_EQ(f.at("total"), static_cast<int64_t>(names.size())) << q;
+    return names;
+  };
+  const auto everyone = members("");
+  ASSERT_GT(everyone.size(), 2u);
+  const std::string surname = everyone[1].substr(everyone[1].rfind(' ') + 1);
+  std::string typed = surname;
+  for (auto& ch : typed) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  const auto found = members(typed);
+  EXPECT_LT(found.size(), everyone.size());
+  EXPECT_FALSE(found.empty());
+  for (const auto& n : found) EXPECT_NE(n.find(surname), std::string::npos) << n;
+  auto requests = [&] { return ask(R"({"t":"community:requests","id":"c-0000000001"})").at(0); };
+  const auto asked = requests();
+  const std::string newcomer(asked.at("list").at(0).at("id").as_string());
+  const std::string name(asked.at("list").at(0).at("name").as_string());
+  ask(R"({"t":"community:request-decide","id":"c-0000000001","user":")" + newcomer + R"(","approve":true})");
+  EXPECT_EQ(requests().at("total"), asked.at("total").as_int64() - 1);
+  const auto after = members("");
+  EXPECT_EQ(after.size(), everyone.size() + 1);
+  EXPECT_EQ(after.back(), name);
+  EXPECT_EQ(ask(R"({"t":"community:requests","id":"c-0000000005"})").at(0).at("total"), 0);
+
+  // Explore's featured community: found by id, joined, never listed by a search.
+  const auto builders = ask(R"({"t":"directory","id":"builders"})").at(0);
+  ASSERT_EQ(builders.at("communities").as_array().size(), 1u);
+  EXPECT_EQ(builders.at("communities").at(0).at("name"), "Construtores");
+  for (const char* q : {"", "constru"}) {
+    const auto found = ask(R"({"t":"directory","q":")" + std::string(q) + R"("})");
+    ASSERT_FALSE(found.empty());
+    for (const auto& c : found[0].at("communities").as_array()) EXPECT_NE(c.at("id"), "builders") << q;
+  }
+  EXPECT_EQ(of_type(ask(R"({"t":"community:join","id":"builders"})"), "community:joined"), 1u);
+
+  // A new event's end; the other side of a direct call the user takes.
+  const auto event = ask(R"({"t":"event:create","id":"c-0000000001","ref":"r1","event":{"title":"Roda","startAt":1766200000000,"duration":90}})");
+  EXPECT_EQ(event.at(0).at("event").at("endsAt"), 1'766'200'000'000 + 90 * 60'000);
+  const std::string call = R"("room":"call:u-003|u-demo","to":"u-003")";
+  EXPECT_TRUE(ask(R"({"t":"call","kind":"ring",)" + call + "}").empty()) << "a call placed keeps ringing";
+  const auto taken = ask(R"({"t":"call","kind":"accept",)" + call + "}");
+  ASSERT_EQ(taken.size(), 1u);
+  EXPECT_EQ(taken[0].at("user"), "u-003");
+  EXPECT_EQ(taken[0].at("channel"), "call:u-003|u-demo");
+  EXPECT_FALSE(ask(R"({"t":"call","kind":"end",)" + call + "}").at(0).contains("channel")) << "gone from the room";
+
+  // What the next welcome carries.
+  ask(R"({"t":"community:create","community":{"name":"Horta Nova","tagline":"Mudas","photo":"","public":true}})");
+  ask(R"({"t":"friend.accept","id":"u-046"})");
+  ask(R"({"t":"friend.remove","id":"u-001"})");
+  ask(R"({"t":"msg","channel":"c-0000000002/geral","msg":{"id":"m-mine","text":"Oi, gente"}})");
+  const auto welcome = ask(R"({"t":"hello","user":{"id":"u-demo","name":"Luana Pereira"}})").at(0);
+  std::vector<std::string> names;
+  for (const auto& c : welcome.at("communities").as_array()) names.emplace_back(c.at("name").as_string());
+  ASSERT_GE(names.size(), 3u);
+  EXPECT_EQ(names.front(), "Devs do Nordeste");
+  EXPECT_EQ(*(names.end() - 2), "Horta Nova");
+  EXPECT_EQ(names.back(), "Construtores");
+  std::map<std::string, std::string> friends;
+  for (const auto& f : welcome.at("friends").as_array())
+    friends[std::string(f.at("id").as_string())] = f.at("state").as_string();
+  EXPECT_EQ(friends["u-046"], "accepted");
+  EXPECT_FALSE(friends.contains("u-001"));
+  EXPECT_EQ(welcome.at("messages").at("c-0000000002/geral").as_array().back().at("text"), "Oi, gente");
+  for (const auto& c : welcome.at("communities").as_array())
+    if (c.at("id") == "c-0000000001") {
+      EXPECT_EQ(c.at("memberCount"), static_cast<int64_t>(everyone.size() + 1));
+    }
+  // A new hello finds the user in no room: joining again brings the poll.
+  EXPECT_EQ(of_type(ask(voice + "false}"), "polls"), 1u);
+}
+
+// What the demo shows that a year's clock must not age, and pictures it must not lack.
+TEST(DemoSessionPlayed, DatesPicturesAndWordsAsTheServiceSendsThem) {
+  const int64_t then = 1'766'100'000'000;  // 2025-12-18 23:20 UTC
+  std::ifstream in(std::string(ZUNA_SOURCE_DIR) + "/tools/fake-backend/demo/session.json");
+  std::stringstream text;
+  text << in.rdbuf();
+  auto seen = [&](int64_t now) {
+    const auto session = boost::json::parse(fake::resolve_script_text(text.str(), "http://b", now));
+    return std::string(route_body(session, "/api/zuna/conta").at("aparelhos").at(1).at("visto_em").as_string());
+  };
+  EXPECT_EQ(seen(then), "2025-12-10");
+  EXPECT_EQ(seen(then + 380 * 86'400'000LL), "2026-12-25");
+  const auto session = demo_session();
+  const auto ads = reply_to(session, "ad:list");
+  for (const auto& c : ads.at(0).at("list").as_array())
+    for (const auto& cr : c.at("creatives").as_array()) EXPECT_FALSE(cr.at("image").as_string().empty()) << cr.at("id");
+  for (const auto& e : session.at("explore").at("communities").as_array()) {
+    const auto& welcome = e.at("welcome").as_string();
+    if (!welcome.starts_with("   ")) {
+      EXPECT_NE(welcome.find(e.at("tagline").as_string()), std::string::npos) << welcome;
+    }
+  }
+  // Someone in the living room shares a screen.
+  const auto welcome = first_of(reply_to(session, "hello"));
+  size_t sharing = 0;
+  for (const auto& [id, who] : welcome.at("voice").at("c-0000000001/sala-de-estar").as_object())
+    sharing += who.as_object().contains("screen") && who.at("screen") == true;
+  EXPECT_EQ(sharing, 1u);
 }
 
 }  // namespace

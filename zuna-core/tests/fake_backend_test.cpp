@@ -4,6 +4,7 @@
 #include <boost/json.hpp>
 
 #include <filesystem>
+#include <unistd.h>
 #include <fstream>
 
 #include "tools/fake-backend/src/fake_backend.hpp"
@@ -158,6 +159,41 @@ TEST(FakeReplyRules, BoundsFiltersAndListsFromTheState) {
   EXPECT_FALSE(fake::parse_reply_rules(json::parse(R"([{"on": "x", "do": [{"add": "a", "max": {}}]}])")));
 }
 
+// Lists gathered from several tables by a fixed field, counted, and a sum stepped by a number
+// the frame sends (an event's end from its start and its minutes).
+TEST(FakeReplyRules, TablesGatheredCountedAndSteppedByTheFrame) {
+  auto rules = fake::SessionRules::from_script(json::parse(R"({
+    "state": {"home": {"a": {"id": "a", "joined": true}, "b": {"id": "b", "joined": false}},
+              "made": {"n1": {"id": "n1", "joined": true}},
+              "found": [{"id": "d", "joined": true, "name": "Roda"}, {"id": "e", "name": "Roda"}]},
+    "on": [
+      {"on": "mine", "do": [{"filter": "mine", "from": ["home", "made", "found", "nowhere"], "is": {"joined": true}},
+                            {"count": "n", "of": "mine"}, {"count": "tables", "of": "home"}],
+       "send": {"ids": "{{=$mine}}", "n": "{{=$n}}", "tables": "{{=$tables}}"}},
+      {"on": "event", "do": [{"set": "end", "to": "{{=startAt}}"}, {"add": "end", "by": "duration", "times": 60000}],
+       "send": {"endsAt": "{{=$end}}"}}
+    ]})"));
+  ASSERT_TRUE(rules) << rules.error();
+  const auto mine = json::parse(rules->answer(R"({"t":"mine"})", 0).at(0));
+  std::vector<std::string> ids;
+  for (const auto& r : mine.at("ids").as_array()) ids.emplace_back(r.at("id").as_string());
+  EXPECT_EQ(ids, (std::vector<std::string>{"a", "n1", "d"}));
+  EXPECT_EQ(mine.at("n"), 3);
+  EXPECT_EQ(mine.at("tables"), 2);
+  struct Case {
+    const char* frame;
+    const char* reply;
+  };
+  for (const auto& c : {Case{R"({"t":"event","startAt":1000,"duration":90})", R"({"endsAt":5401000})"},
+                        Case{R"({"t":"event","startAt":1000})", R"({"endsAt":1000})"},
+                        Case{R"({"t":"event","startAt":1000,"duration":"x"})", R"({"endsAt":1000})"},
+                        Case{R"({"t":"event","startAt":9223372036854775000,"duration":1e300})",
+                             R"({"endsAt":9223372036854775000})"}})
+    EXPECT_EQ(rules->answer(c.frame, 0), std::vector<std::string>{c.reply}) << c.frame;
+  EXPECT_FALSE(fake::parse_reply_rules(json::parse(R"([{"on": "x", "do": [{"filter": "a", "from": [1]}]}])")));
+  EXPECT_FALSE(fake::parse_reply_rules(json::parse(R"([{"on": "x", "do": [{"filter": "a", "from": "t", "is": 1}]}])")));
+}
+
 // A session written once reads as recent whenever it is played: its times are offsets from the
 // moment the script is applied, and its own root is the backend's.
 TEST(FakeReplyRules, ScriptTimesAreOffsetsFromNow) {
@@ -165,6 +201,11 @@ TEST(FakeReplyRules, ScriptTimesAreOffsetsFromNow) {
       R"({"a":"{{@now}}","b":["{{@now-3600000}}","{{@now+5}}"],"c":"{{@now-x}}","d":"{{@base}}/f","e":"{{@day}}","f":"{{=@now}}"})";
   EXPECT_EQ(fake::resolve_script_text(text, "http://h:1", 86'400'000 * 3 + 10),
             R"({"a":259200010,"b":[255600010,259200015],"c":"{{@now-x}}","d":"http://h:1/f","e":3,"f":"{{=@now}}"})");
+  // Calendar dates, across a month, a leap day and a year.
+  const int64_t dec19 = 1'766'102'400'000;  // 2025-12-19 00:00 UTC
+  EXPECT_EQ(fake::resolve_script_text(R"(["{{@date}}","{{@date-9}}","{{@date+13}}","{{@date-659}}","{{@date-y}}"])",
+                                      "", dec19 + 3'600'000),
+            R"(["2025-12-19","2025-12-10","2026-01-01","2024-02-29","{{@date-y}}"])");
 }
 
 TEST_F(FakeBackendTest, ReplyRulesAnswerOnTheGateway) {
@@ -180,6 +221,46 @@ TEST_F(FakeBackendTest, ReplyRulesAnswerOnTheGateway) {
   auto ev = std::get<StoreEvent::Gateway>(w->kind).event;
   ASSERT_TRUE(ev.frame());
   EXPECT_EQ(ev.frame()->at("t"), "welcome");
+}
+
+// With a state file the rules' state outlives the backend: a second backend on the same file and
+// script goes on from it, another script or a damaged file starts from the script's state, and
+// the backend answers either way.
+TEST_F(FakeBackendTest, KeepsTheRuleStateInItsFileAcrossRuns) {
+  const auto dir = std::filesystem::temp_directory_path() / ("fake-state-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string file = (dir / "state.json").string();
+  const auto script = [](const char* start) {
+    return json::parse(std::string(R"({"state": {"made": [], "start": ")") + start + R"("}, "on": [
+      {"on": "make", "do": [{"push": "made", "value": "{{name}}"}], "send": {"t": "made", "all": "{{=$made}}"}},
+      {"on": "look", "send": {"t": "made", "all": "{{=$made}}"}}]})");
+  };
+  // Sends `frame` and returns the "all" of the answer.
+  auto ask = [&](fake::FakeBackend& backend, const char* frame) -> json::value {
+    auto [tx, rx] = store_event_channel();
+    auto link = GatewayLink::start(rt_->executor(), backend.gateway_url(), forward_gateway_event(tx));
+    if (!rx.recv_for(10s)) return "no connection";
+    link.send(json::parse(frame));
+    for (auto e = rx.recv_for(10s); e; e = rx.recv_for(10s))
+      if (auto* g = std::get_if<StoreEvent::Gateway>(&e->kind); g && g->event.frame())
+        return g->event.frame()->at("all");
+    return "no answer";
+  };
+  auto run = [&](const char* start, const char* frame) {
+    auto backend = std::move(*fake::FakeBackend::start({.state_file = file}));
+    EXPECT_TRUE(fake::apply_script(*backend, script(start)));
+    return ask(*backend, frame);
+  };
+  EXPECT_EQ(run("one", R"({"t":"make","name":"roda"})"), json::parse(R"(["roda"])"));
+  EXPECT_EQ(run("one", R"({"t":"make","name":"sala"})"), json::parse(R"(["roda","sala"])"));
+  EXPECT_EQ(run("one", R"({"t":"look"})"), json::parse(R"(["roda","sala"])"));
+  EXPECT_FALSE(std::filesystem::exists(file + ".part"));
+  EXPECT_EQ(run("two", R"({"t":"look"})"), json::array()) << "a state kept from another script";
+  for (const char* damaged : {"{\"origin\": ", "[]", "{\"origin\": 5, \"state\": {}}", ""}) {
+    std::ofstream(file, std::ios::trunc) << damaged;
+    EXPECT_EQ(run("one", R"({"t":"make","name":"nova"})"), json::parse(R"(["nova"])")) << damaged;
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(FakeBackendTest, ScriptDrivesTheGatewayAndTheRoutes) {

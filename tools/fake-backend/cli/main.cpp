@@ -1,6 +1,7 @@
 // zuna-fake-backend: runs the loopback backend until interrupted, printing one JSON line per
 // thing it sees. Usage: zuna-fake-backend [--port N] [--tls] [--media DIR] [--script FILE]
-// [--ids FILE] (where the reply rules keep their next id between runs)
+// [--ids FILE] [--state FILE] (where the reply rules keep their next id, and their state, between
+// runs)
 #include <boost/json.hpp>
 
 #include <unistd.h>
@@ -43,8 +44,10 @@ int main(int argc, char** argv) {
       script_path = next();
     } else if (a == "--ids") {
       options.ids_file = next();
+    } else if (a == "--state") {
+      options.state_file = next();
     } else {
-      std::cerr << "usage: zuna-fake-backend [--port N] [--tls] [--media DIR] [--script FILE] [--ids FILE]\n";
+      std::cerr << "usage: zuna-fake-backend [--port N] [--tls] [--media DIR] [--script FILE] [--ids FILE] [--state FILE]\n";
       return 2;
     }
   }

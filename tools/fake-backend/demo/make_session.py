@@ -181,6 +181,9 @@ def live_and_wall_demo(session, communities, welcome):
     room = c["channels"][-2]["id"]
     people = [m for m in c["members"] if m != ME][:6]
     welcome["voice"][room] = {pid: {"muted": j % 3 == 2, "at": NOW - j * 90_000} for j, pid in enumerate(people)}
+    # One of them shares a screen: `make demo`'s scripted media plays its video, so the picture
+    # in picture opens once the user watches it and leaves the room's page.
+    welcome["voice"][room][people[1]]["screen"] = True
     welcome["voiceCounts"][room] = len(people)
     poll = {"id": "poll-1", "room": "{{channel}}", "by": people[0], "question": "Qual o próximo tema da roda?",
             "options": ["Rust no backend", "Design de APIs", "Carreira em tech"], "counts": [4, 2, 1], "total": 7,
@@ -242,7 +245,7 @@ def account_pages_demo(session):
         {"method": "GET", "path": "/api/zuna/conta", "status": 200,
          "body": {"nome": "Luana", "email_mascarado": "l***a@exemplo.com",
                   "aparelhos": [{"id": "dev-1", "nome": "Notebook da Luana", "atual": True},
-                                {"id": "dev-2", "nome": "Celular", "visto_em": "2025-12-10"}]}},
+                                {"id": "dev-2", "nome": "Celular", "visto_em": "{{@date-8}}"}]}},
         {"method": "PUT", "path": "/api/zuna/perfil/ajustes", "status": 200, "body": {"ok": True}},
         {"method": "POST", "path": "/api/zuna/sair", "status": 200, "body": {"ok": True}},
     ]
@@ -764,7 +767,7 @@ def explore_demo(session, communities, rank):
     for i, (cid, name, tagline, topic, country, access, art) in enumerate(specs):
         entry = {"id": cid, "name": name, "tagline": tagline, "topic": topic, "country": country, "access": access,
                  "icon": art, "photo": photos[cid], "memberCount": 120 + 37 * i, "online": 4 + i, "calls": i % 3,
-                 "welcome": f"Chega mais! Aqui a gente fala de {tagline.lower()}" if i % 2 == 0 else "   ",
+                 "welcome": f"Chega mais! {tagline}" if i % 2 == 0 else "   ",
                  "channels": [{"id": f"{cid}/geral", "name": "geral", "kind": "text"},
                               {"id": f"{cid}/roda", "name": "roda", "kind": "voice"}]}
         if i == 0:
@@ -866,15 +869,18 @@ def user_actions_demo(session, communities, welcome, roster_of):
     # A channel added to one of them, or to a community of the welcome the user owns or runs as
     # an admin (those are kept apart: the welcome answers their lookups and lists): the
     # community as it now stands. Moderators and members may not add channels.
-    state["managed"] = {c["id"]: c for c in communities if c["owner"] == ME or c["roles"].get(ME) in ("owner", "admin")}
-    for table in ("communities", "managed"):
+    # The welcome's communities are kept too ("home", in the welcome's order), so what changes in
+    # them (a channel added, a member let in) is in the next welcome.
+    state["home"] = {c["id"]: c for c in communities}
+    state["managed"] = {c["id"]: True for c in communities if c["owner"] == ME or c["roles"].get(ME) in ("owner", "admin")}
+    for table, records in (("communities", "communities"), ("managed", "home")):
         for kind, cat in (("text", "cat-texto"), ("voice", "cat-voz")):
             channel = {"id": "{{id}}/ch-{{@id}}", "name": "{{name}}", "kind": kind, "cat": "{{id}}/" + cat}
             if kind == "voice":
                 channel["limit"] = "{{=limit}}"
             session["on"].append({"on": "channel:create", "when": {"kind": kind}, "if": f"${table}.:id",
-                                  "do": [{"push": f"{table}.:id.channels", "value": channel}],
-                                  "send": {"t": "community", "community": f"{{{{=${table}.:id}}}}"}})
+                                  "do": [{"push": f"{records}.:id.channels", "value": channel}],
+                                  "send": {"t": "community", "community": f"{{{{=${records}.:id}}}}"}})
     directory = session["explore"]["communities"]
     state["directory"], state["invites"] = {}, {}
     for i, entry in enumerate(directory):
@@ -889,13 +895,28 @@ def user_actions_demo(session, communities, welcome, roster_of):
             state["invites"][record["invite"]] = entry["id"]
         state["directory"][entry["id"]] = record
     session["explore"]["communities"] = directory
+    # Explore's featured community (the client's own card for it): its preview and its join ask
+    # the directory by id like any other, but a search does not list it beside the card.
+    for record in state["directory"].values():
+        record["listed"] = True
+    members = [p["id"] for p in PEOPLE[10:22]]
+    cats = [{"id": "builders/main", "name": "Conversa"}, {"id": "builders/voice", "name": "Voz"}]
+    state["directory"]["builders"] = {
+        "id": "builders", "name": "Construtores", "tagline": "Quem vende o que constrói: sites de cliente, lojas e SaaS.",
+        "topic": "tech", "country": "BR", "access": "open", "icon": "cover-squad", "memberCount": len(members),
+        "online": 5, "calls": 1, "members": members, "owner": members[0], "roles": {members[0]: "owner"},
+        "joined": False, "public": True, "listed": False, "categories": cats,
+        "welcome": "Chega mais! Aqui se fala de cliente, preço e entrega.",
+        "channels": [{"id": "builders/geral", "name": "geral", "kind": "text", "cat": "builders/main"},
+                     {"id": "builders/clientes", "name": "primeiro-cliente", "kind": "text", "cat": "builders/main"},
+                     {"id": "builders/foco", "name": "foco", "kind": "voice", "cat": "builders/voice"}]}
     # The directory answers a search with the records that match what the client sent (the typed
     # text in a name or tagline, the topic, the country), echoing the filter; a lookup by id with
     # that one community, the directory's or one created here.
     session["on"] += [
         {"on": "directory", "when": {"id": None},
          "do": [{"filter": "found", "from": "directory", "where": {"topic": "topic", "country": "country"},
-                 "search": "q", "in": ["name", "tagline"]}],
+                 "is": {"listed": True}, "search": "q", "in": ["name", "tagline"]}],
          "send": {"t": "directory", "q": "{{q}}", "topic": "{{=topic}}", "country": "{{=country}}",
                   "communities": "{{=$found}}"}},
         {"on": "directory", "if": "$directory.:id",
@@ -1008,18 +1029,31 @@ def user_actions_demo(session, communities, welcome, roster_of):
     echo = {"id": "{{msg.id}}", "text": "{{msg.text}}", "replyTo": "{{=msg.replyTo}}", "author": ME,
             "name": me["name"], "photo": me["photo"], "at": "{{=@now}}", "mentions": "{{=msg.mentions}}",
             "file": "{{=$files.:msg/file/id}}"}
-    session["on"].append({"on": "msg", "send": {"t": "msg", "channel": "{{channel}}", "msg": echo}})
+    state["messages"] = welcome["messages"]
+    welcome["messages"] = "{{=$messages}}"
+    session["on"].append({"on": "msg", "do": [{"push": "messages.:channel", "value": echo}],
+                          "send": {"t": "msg", "channel": "{{channel}}", "msg": echo}})
 
     # The living room's poll: each vote moves its totals.
     voice = next(r for r in session["on"] if r["on"] == "voice" and "when" not in r)
     poll = voice["send"][0]["polls"][0]
     state["polls"] = {poll["id"]: dict(poll, room="")}
-    voice["do"] = [{"set": f"polls.{poll['id']}.room", "to": "{{channel}}"}]
+    # A voice frame names the room on every change of the user's state (a mute, a camera): the
+    # room's poll and reactions come once, when the user comes in ("in_room", emptied on leaving
+    # and at each hello), and the poll carries the user's own vote ("mine"), taken once.
+    voice.update({"if": "channel", "unless": "$in_room.:channel"})
+    voice["do"] = [{"set": "in_room", "to": {}}, {"set": "in_room.:channel", "to": True},
+                   {"set": f"polls.{poll['id']}.room", "to": "{{channel}}"}]
     voice["send"][0]["polls"] = [f"{{{{=$polls.{poll['id']}}}}}"]
-    session["on"].append({"on": "poll:vote", "if": "$polls.:id",
-                          "do": [{"add": "polls.:id.counts.:option"}, {"add": "polls.:id.total"}],
+    state["in_room"] = {}
+    leave = next(r for r in session["on"] if r["on"] == "voice" and r.get("when") == {"channel": None})
+    leave["do"] = [{"set": "in_room", "to": {}}]
+    session["on"].append({"on": "poll:vote", "if": "$polls.:id", "unless": "$polls.:id.mine",
+                          "do": [{"add": "polls.:id.counts.:option"}, {"add": "polls.:id.total"},
+                                 {"set": "polls.:id.mine", "to": "{{=option}}"}],
                           "send": [{"t": "poll:voted", "id": "{{id}}", "option": "{{=option}}"},
                                    {"t": "poll", "poll": "{{=$polls.:id}}"}]})
+    session["on"].append({"on": "poll:vote", "if": "$polls.:id.mine", "send": {"t": "poll", "poll": "{{=$polls.:id}}"}})
 
     # The pet homes: feeding and petting change the home the next state shows.
     pet_rule = next(r for r in session["on"] if r["on"] == "pet:get")
@@ -1068,12 +1102,43 @@ def user_actions_demo(session, communities, welcome, roster_of):
     # each; any other community an empty list.
     state["member_rows"] = {p: dict(r, role="member") for p, r in dict(state["people"], **{ME: me}).items()}
     state["owner_rows"] = {ME: dict(me, role="owner", online=True)}
+    # The welcome's communities list their rows as kept (a request let in joins them); a search
+    # keeps the rows whose name holds the text the client sent, and the total counts those.
+    member_search = [{"filter": "listed", "from": "listed", "search": "q", "in": ["name", "username"]},
+                     {"count": "listed_n", "of": "listed"}]
+    pages = [r for r in session["on"] if r["on"] == "members:list" and "when" in r]
+    state["member_pages"] = {r["when"]["id"]: r["send"]["list"] for r in pages}
+    session["on"] = [r for r in session["on"] if not (r["on"] == "members:list" and "when" in r)]
+    session["on"].append({"on": "members:list", "if": "$member_pages.:id",
+                          "do": [{"filter": "listed", "from": "member_pages.:id", "search": "q",
+                                  "in": ["name", "username"]}, {"count": "listed_n", "of": "listed"}],
+                          "send": {"t": "community:members", "id": "{{id}}", "total": "{{=$listed_n}}",
+                                   "list": "{{=$listed}}"}})
+    # Requests to join a community the user runs: kept per community; one let in becomes a member
+    # (its row, the community's list and count), one turned down is gone.
+    asked = next(r for r in session["on"] if r["on"] == "community:requests")
+    state["requests"] = {cid: list(asked["send"]["list"]) for cid in state["managed"]}
+    asked.update({"if": "$requests.:id", "do": [{"count": "requests_n", "of": "requests.:id"}]})
+    asked["send"].update({"total": "{{=$requests_n}}", "list": "{{=$requests.:id}}"})
+    newcomer = {"id": "{{user}}", "name": "{{$people.:user.name}}", "photo": "{{$people.:user.photo}}",
+                "role": "member", "online": False, "joinedAt": "{{=@now}}"}
+    session["on"] += [
+        {"on": "community:requests", "unless": "$requests.:id",
+         "send": {"t": "community:requests", "id": "{{id}}", "total": 0, "list": []}},
+        {"on": "community:request-decide", "when": {"approve": True}, "if": ["$requests.:id", "$home.:id"],
+         "do": [{"remove": "requests.:id", "id": "{{user}}"}, {"push": "member_pages.:id", "value": newcomer},
+                {"push": "home.:id.members", "value": "{{user}}"}, {"add": "home.:id.memberCount"}],
+         "send": {"t": "community", "community": "{{=$home.:id}}"}},
+        {"on": "community:request-decide", "when": {"approve": False}, "if": "$requests.:id",
+         "do": [{"remove": "requests.:id", "id": "{{user}}"}]},
+    ]
     state["welcomed"] = {c["id"]: True for c in communities}
     for table, rows in (("directory", "member_rows"), ("communities", "owner_rows")):
         session["on"].append({"on": "members:list", "if": f"${table}.:id",
-                              "do": [{"pick": "listed", "ids": f"${table}.:id.members", "from": rows}],
+                              "do": [{"pick": "listed", "ids": f"${table}.:id.members", "from": rows},
+                                     *member_search],
                               "send": {"t": "community:members", "id": "{{id}}",
-                                       "total": f"{{{{=${table}.:id.memberCount}}}}", "list": "{{=$listed}}"}})
+                                       "total": "{{=$listed_n}}", "list": "{{=$listed}}"}})
     session["on"].append({"on": "members:list", "unless": ["$welcomed.:id", "$directory.:id", "$communities.:id"],
                           "send": {"t": "community:members", "id": "{{id}}", "total": 0, "list": []}})
     state["rosters"] = {}
@@ -1085,10 +1150,15 @@ def user_actions_demo(session, communities, welcome, roster_of):
         {"on": "members:page", "if": "$joined.:id", "send": "{{=$rosters.:id}}"},
         {"on": "members:page", "if": "$communities.:id", "send": mine},
     ]
+    # Friends are kept by id: an accepted one is in the next welcome's list, a removed one gone.
+    state["friends"] = {f["id"]: f for f in welcome["friends"]}
+    welcome["friends"] = "{{=$friend_list}}"
+    accepted = {"id": "{{id}}", "state": "accepted", "user": "{{=$people.:id}}"}
     session["on"] += [
-        {"on": "friend.accept", "send": {"t": "friend", "id": "{{id}}", "state": "accepted",
-                                         "user": "{{=$people.:id}}"}},
-        {"on": "friend.remove", "send": {"t": "friend", "id": "{{id}}", "state": "none"}},
+        {"on": "friend.accept", "do": [{"set": "friends.:id", "to": accepted}],
+         "send": {"t": "friend", "id": "{{id}}", "state": "accepted", "user": "{{=$people.:id}}"}},
+        {"on": "friend.remove", "do": [{"set": "friends.:id", "to": None}],
+         "send": {"t": "friend", "id": "{{id}}", "state": "none"}},
     ]
 
     # An event created: the event as the community keeps it, then the creation's answer.
@@ -1096,10 +1166,28 @@ def user_actions_demo(session, communities, welcome, roster_of):
              "description": "{{event.description}}", "startAt": "{{=event.startAt}}",
              "duration": "{{=event.duration}}", "tz": "{{event.tz}}", "tzOffset": "{{=event.tzOffset}}",
              "link": "{{=event.link}}", "access": "{{event.access}}", "ticket": "{{=event.ticket}}",
-             "host": ME, "going": 1, "me": True}
-    session["on"].append({"on": "event:create", "send": [{"t": "event", "id": "{{id}}", "event": event},
+             "endsAt": "{{=$event_end}}", "host": ME, "going": 1, "me": True}
+    session["on"].append({"on": "event:create",
+                          "do": [{"set": "event_end", "to": "{{=event.startAt}}"},
+                                 {"add": "event_end", "by": "event.duration", "times": 60_000}],
+                          "send": [{"t": "event", "id": "{{id}}", "event": event},
                                                          {"t": "event:created", "id": "{{id}}",
                                                           "eid": "ev-n{{@id}}", "ref": "{{ref}}"}]})
+
+    # The welcome is built from the state at each hello: the welcome's communities, the ones created
+    # and the directory's joined, in that order; the friends as kept; and the user in no room yet.
+    welcome["communities"] = "{{=$mine}}"
+    hello["do"] += [{"filter": "mine", "from": ["home", "communities", "directory"], "is": {"joined": True}},
+                    {"filter": "friend_list", "from": "friends"},
+                    {"set": "in_room", "to": {}}]
+
+    # A direct call the user takes: the caller is in the call's room with the user; whoever ends
+    # it leaves the room. (A call the user places keeps ringing: no one answers it.)
+    peer = {"t": "voice", "user": "{{to}}", "channel": "{{room}}", "state": {"muted": False, "at": "{{=@now}}"}}
+    session["on"] += [
+        {"on": "call", "when": {"kind": "accept"}, "if": ["to", "room"], "send": peer},
+        {"on": "call", "when": {"kind": "end"}, "if": "to", "send": {"t": "voice", "user": "{{to}}"}},
+    ]
 
 def as_the_user(session):
     """The user's own card wherever the session shows it (member lists and rosters, wall posts and
@@ -1326,7 +1414,7 @@ def main():
         "destName": dest["name"], "destOk": True, "placements": ["feed", "explore"], "topics": ["musica"],
         "countries": ["BR"], "startAt": NOW - 86_400_000 * (3 - i), "endAt": NOW + 86_400_000 * (4 + i),
         "state": state, "budgetDaily": 1500, "freqCap": 3, "min": 50, "paid": state != "draft", "days": 7,
-        "creatives": [{"id": f"cr-{i}", "image": "", "w": 1200, "h": 628, "title": name,
+        "creatives": [{"id": f"cr-{i}", "image": ["cover-02", "cover-06", "cover-09"][i], "w": 1200, "h": 628, "title": name,
                        "text": "Chega mais, a roda é aberta.", "cta": "join"}],
         "impressions": 4200 - i * 1000, "clicks": 180 - i * 40, "updatedAt": NOW - i * 3_600_000}
     ads = {"t": "ad:list", "serving": True, "selfServe": True, "staff": False, "weekly": 15000, "threshold": 2000,

@@ -11,10 +11,12 @@
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/ssl/stream.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 namespace zuna::fake {
 
@@ -198,6 +200,18 @@ void FakeBackend::Impl::keep_next_id() {
   std::filesystem::rename(part, options.ids_file, ec);
 }
 
+void FakeBackend::Impl::keep_state() {
+  if (options.state_file.empty() || state_origin.empty()) return;
+  const std::string part = options.state_file + ".part";
+  {
+    std::ofstream out(part, std::ios::trunc);
+    out << json::serialize(json::object{{"origin", state_origin}, {"state", rule_state.data}}) << "\n";
+    if (!out.flush()) return;
+  }
+  std::error_code ec;
+  std::filesystem::rename(part, options.state_file, ec);
+}
+
 FakeBackend::~FakeBackend() {
   impl_->io.stop();
   if (impl_->thread.joinable()) impl_->thread.join();
@@ -221,8 +235,25 @@ void FakeBackend::set_script(std::vector<GatewayStep> steps) {
 void FakeBackend::set_reply_rules(std::vector<ReplyRule> rules) {
   impl_->bump([&] { impl_->reply_rules = std::move(rules); });
 }
-void FakeBackend::set_rule_state(boost::json::object state) {
-  impl_->bump([&] { impl_->rule_state.data = std::move(state); });
+void FakeBackend::set_rule_state(boost::json::object state, std::string origin) {
+  std::optional<json::object> kept;
+  if (!origin.empty() && !impl_->options.state_file.empty()) {
+    // A file from another script, half-written or not JSON at all is left for the next write.
+    std::ifstream in(impl_->options.state_file);
+    std::stringstream text;
+    text << in.rdbuf();
+    error_code ec;
+    const json::value v = json::parse(text.str(), ec);
+    const auto* o = ec ? nullptr : v.if_object();
+    const auto* from = o ? o->if_contains("origin") : nullptr;
+    const auto* data = o ? o->if_contains("state") : nullptr;
+    if (from && from->is_string() && from->get_string() == origin && data && data->is_object())
+      kept = data->get_object();
+  }
+  impl_->bump([&] {
+    impl_->rule_state.data = kept ? std::move(*kept) : std::move(state);
+    impl_->state_origin = std::move(origin);
+  });
 }
 void FakeBackend::set_rule_clock(std::function<int64_t()> wall_ms) {
   impl_->bump([&] { impl_->rule_clock = std::move(wall_ms); });

@@ -95,10 +95,11 @@ struct RuleBound {
   std::string bound;
 };
 struct RuleChange {
-  enum class Kind { set, add, push, remove, pick, filter };
+  enum class Kind { set, add, push, remove, pick, filter, count };
   Kind kind = Kind::set;
   std::string path;   // in the state, with ":key" segments (a template itself)
-  std::string value;  // template text: set, push; remove: the id to take out; pick, filter: the table
+  std::string value;  // template text: set, push; remove: the id to take out; pick, filter: the table;
+                      // count: the list
   int64_t by = 1;     // add
   std::string from;   // pick: the list of ids (the frame's, or the state's with "$")
   std::vector<std::string> present, absent;  // as a rule's "if" and "unless", for this change alone
@@ -108,6 +109,9 @@ struct RuleChange {
   std::vector<std::pair<std::string, std::string>> where;
   std::string search;
   std::vector<std::string> in;
+  std::vector<std::string> tables;  // filter: more tables after `value`, their records in order
+  boost::json::object is;           // filter: fields the records must hold with these values
+  std::string by_path;              // add: the number at this path, times `by`, in place of `by`
 };
 struct ReplyRule {
   std::string on;
@@ -123,6 +127,7 @@ struct ReplyRule {
 struct RuleState {
   boost::json::object data;
   uint64_t next_id = 1;
+  uint64_t changes = 0;  // changes run so far, so a caller can tell whether a frame changed the state
 };
 // The replies the rules give for one client frame, in rule order; their changes go to `state`.
 std::vector<std::string> replies_for(const std::vector<ReplyRule>& rules, std::string_view frame_text,
@@ -147,17 +152,20 @@ class SessionRules {
 // `"pages": {"size": n, "channels": {channel: [messages]}}` in place of "send", and
 // `"when": {field: value}` to answer only frames with those values (null: absent or null).
 // `"do": [{"set": path, "to": v} | {"add": path, "by": n} | {"push": path, "value": v} |
-// {"remove": path, "id": v} | {"pick": path, "ids": frame path, "from": state path}]` changes
+// {"remove": path, "id": v} | {"pick": path, "ids": frame path, "from": state path} |
+// {"count": path, "of": state path}]` changes
 // the state (remove: the elements whose "id" is v; pick: the records of the table `from` for
 // each id, or {"id"}, of the frame's list, in its order, the unknown left out);
 // `"if": path or [paths]` answers only while each names a value (not null), `"unless"` only
 // while none does; a change may carry its own "if" and "unless". `"below": {path: bound}`
 // answers only while each number is under its bound, `"reached"` only while each is at or over
 // it (a bound is a number or a path). `{"add", "by", "min", "max"}` keeps the sum within its
-// bounds; `{"filter": path, "from": table, "where": {field: frame path}, "search": frame path,
-// "in": [fields]}` sets the table's records (an object's values or an array's items) that match:
-// each field equal to the frame's value (a value the frame does not send matches every record),
-// and the search text, when not empty, found in one of the fields, letters compared without case.
+// bounds ("by" a number, or a path whose number is multiplied by "times"); `{"filter": path,
+// "from": table or [tables], "where": {field: frame path}, "is": {field: value}, "search": frame
+// path, "in": [fields]}` sets the tables' records (an object's values or an array's items) that
+// match: each field equal to the frame's value (a value the frame does not send matches every
+// record) and to the value "is" gives, and the search text, when not empty, found in one of the
+// fields, letters compared without case. `count` sets the number of items of a list or object.
 // A rule with "do" and no "send" only changes the state.
 std::expected<std::vector<ReplyRule>, std::string> parse_reply_rules(const boost::json::value& rules);
 // The page answering one client "history" frame; none when the frame names no channel.
@@ -173,6 +181,9 @@ struct Options {
   // Where the rules keep the next "{{@id}}" (none: each start counts from 1), so a backend
   // started again for the same client data hands out ids the last run did not.
   std::string ids_file;
+  // Where the rules' state is kept after every frame that changes it (written whole and
+  // renamed); a missing or unreadable file, or one kept from another script, starts afresh.
+  std::string state_file;
 };
 
 class FakeBackend {
@@ -191,7 +202,10 @@ class FakeBackend {
   void set_switches(GatewaySwitches switches);
   void set_script(std::vector<GatewayStep> steps);
   void set_reply_rules(std::vector<ReplyRule> rules);
-  void set_rule_state(boost::json::object state);  // the state the rules start from
+  // The state the rules start from. `origin` names what it was made from (the script's own
+  // text): with `Options::state_file`, a state kept there from the same origin is taken in its
+  // place, so a backend started again goes on where the last one stopped.
+  void set_rule_state(boost::json::object state, std::string origin = {});
   // The wall clock the rules' "{{@now}}" reads (ms; the machine's when none), for a client
   // whose clock is a test's.
   void set_rule_clock(std::function<int64_t()> wall_ms);

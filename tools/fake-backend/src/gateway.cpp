@@ -111,10 +111,11 @@ asio::awaitable<void> serve_gateway_on(FakeBackend::Impl& impl, std::shared_ptr<
         std::vector<std::string> answers;
         {
           std::lock_guard l(impl.mu);
-          const uint64_t before = impl.rule_state.next_id;
+          const uint64_t before = impl.rule_state.next_id, changes = impl.rule_state.changes;
           answers = replies_for(impl.reply_rules, text, impl.rule_state,
                                 impl.rule_clock ? impl.rule_clock() : wall_now_ms());
           if (impl.rule_state.next_id != before) impl.keep_next_id();
+          if (impl.rule_state.changes != changes) impl.keep_state();
         }
         for (auto& a : answers) conn->push(std::move(a));
       }

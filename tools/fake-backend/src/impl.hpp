@@ -115,6 +115,9 @@ struct FakeBackend::Impl {
   // The next rule id read from, and written to, `options.ids_file` (under `mu`).
   void read_next_id();
   void keep_next_id();
+  // The rules' state in `options.state_file` (under `mu`), with the origin it was started from.
+  void keep_state();
+  std::string state_origin;
   asio::awaitable<void> serve(tcp::socket sock);
 
   // http.cpp: requests on one connection until it ends or turns into the gateway.

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cstdint>
+#include <optional>
 
 #include "tools/fake-backend/src/fake_backend.hpp"
 
@@ -220,12 +222,16 @@ void change(const RuleChange& c, Scope& scope) {
   if (c.kind == RuleChange::Kind::filter) {
     json::array kept;
     const auto table_path = segments(c.value, scope);
-    const json::value* table = table_path ? walk_from(scope.state.data, *table_path) : nullptr;
     std::vector<const json::value*> records;
-    if (const auto* o = table ? table->if_object() : nullptr)
-      for (const auto& [key, record] : *o) records.push_back(&record);
-    if (const auto* a = table ? table->if_array() : nullptr)
-      for (const auto& record : *a) records.push_back(&record);
+    std::vector<std::optional<std::vector<std::string>>> tables{table_path};
+    for (const auto& more : c.tables) tables.push_back(segments(more, scope));
+    for (const auto& path : tables) {
+      const json::value* table = path ? walk_from(scope.state.data, *path) : nullptr;
+      if (const auto* o = table ? table->if_object() : nullptr)
+        for (const auto& [key, record] : *o) records.push_back(&record);
+      if (const auto* a = table ? table->if_array() : nullptr)
+        for (const auto& record : *a) records.push_back(&record);
+    }
     const auto wanted = lookup(c.search, scope);
     const std::string needle = wanted && wanted->is_string() ? folded(wanted->get_string()) : std::string();
     for (const json::value* record : records) {
@@ -238,6 +244,10 @@ void change(const RuleChange& c, Scope& scope) {
         const auto* have = o->if_contains(field);
         keep = keep && have && *have == *want;
       }
+      for (const auto& [field, want] : c.is) {
+        const auto* have = o->if_contains(field);
+        keep = keep && have && *have == want;
+      }
       if (keep && !needle.empty())
         keep = std::any_of(c.in.begin(), c.in.end(), [&](const std::string& field) {
           const auto* have = o->if_contains(field);
@@ -247,6 +257,20 @@ void change(const RuleChange& c, Scope& scope) {
     }
     value_text = json::serialize(kept);
   }
+  if (c.kind == RuleChange::Kind::count) {
+    const auto list_path = segments(c.value, scope);
+    const json::value* list = list_path ? walk_from(scope.state.data, *list_path) : nullptr;
+    size_t n = 0;
+    if (const auto* a = list ? list->if_array() : nullptr) n = a->size();
+    if (const auto* o = list ? list->if_object() : nullptr) n = o->size();
+    value_text = std::to_string(n);
+  }
+  int64_t by = c.by;
+  if (!c.by_path.empty()) {
+    // A number read from the frame or the state: a whole step of it, none when it names none.
+    const double n = number_at(c.by_path, scope).value_or(0) * static_cast<double>(c.by);
+    by = n >= 9.2e18 || n <= -9.2e18 ? 0 : static_cast<int64_t>(n);
+  }
   const auto low = bound_of(c.min, scope), high = bound_of(c.max, scope);
   json::value root(std::move(scope.state.data));
   json::value* target = place(root, *parts);
@@ -255,7 +279,8 @@ void change(const RuleChange& c, Scope& scope) {
     switch (c.kind) {
       case RuleChange::Kind::set:
       case RuleChange::Kind::pick:
-      case RuleChange::Kind::filter: {
+      case RuleChange::Kind::filter:
+      case RuleChange::Kind::count: {
         auto v = json::parse(value_text, ec);
         if (!ec) *target = std::move(v);
         break;
@@ -263,12 +288,14 @@ void change(const RuleChange& c, Scope& scope) {
       case RuleChange::Kind::add: {
         // A fraction stays one; a count stays whole.
         if (target->is_double()) {
-          double sum = target->get_double() + static_cast<double>(c.by);
+          double sum = target->get_double() + static_cast<double>(by);
           if (high) sum = std::min(sum, *high);
           if (low) sum = std::max(sum, *low);
           *target = sum;
         } else {
-          int64_t sum = (target->is_int64() ? target->get_int64() : 0) + c.by;
+          const int64_t had = target->is_int64() ? target->get_int64() : 0;
+          int64_t sum = 0;
+          if (__builtin_add_overflow(had, by, &sum)) sum = by > 0 ? INT64_MAX : INT64_MIN;
           if (high) sum = std::min(sum, static_cast<int64_t>(*high));
           if (low) sum = std::max(sum, static_cast<int64_t>(*low));
           *target = sum;
@@ -298,6 +325,7 @@ void change(const RuleChange& c, Scope& scope) {
     }
   }
   scope.state.data = root.is_object() ? std::move(root.get_object()) : json::object();
+  ++scope.state.changes;
 }
 
 // A rule's or a change's "if" and "unless": one path or a list of them; false when malformed.
@@ -426,13 +454,30 @@ std::expected<std::vector<ReplyRule>, std::string> parse_reply_rules(const json:
         } else if (const auto* p = path_of("add")) {
           const auto* by = c->if_contains("by");
           ch = {RuleChange::Kind::add, std::string(*p), {}, by && by->is_int64() ? by->get_int64() : 1, {}, {}, {}};
+          if (by && by->is_string()) {
+            const auto* times = c->if_contains("times");
+            ch.by_path = std::string(by->get_string());
+            ch.by = times && times->is_int64() ? times->get_int64() : 1;
+          }
           for (auto [key, bound] : {std::pair{"min", &ch.min}, std::pair{"max", &ch.max}})
             if (const auto* b = c->if_contains(key)) {
               if (!b->is_number() && !b->is_string()) return std::unexpected("a bound is a number or a path");
               *bound = text_of(*b);
             }
-        } else if (const auto* p = path_of("filter"); p && path_of("from")) {
-          ch = {RuleChange::Kind::filter, std::string(*p), std::string(*path_of("from")), 0, {}, {}, {}};
+        } else if (const auto* p = path_of("filter"); p && c->contains("from")) {
+          ch = {RuleChange::Kind::filter, std::string(*p), {}, 0, {}, {}, {}};
+          const auto& from = c->at("from");
+          if (const auto* one = from.if_string()) ch.value = std::string(*one);
+          if (const auto* many = from.if_array())
+            for (const auto& t : *many) {
+              if (!t.is_string()) return std::unexpected("\"from\" is a table or a list of tables");
+              (ch.value.empty() ? ch.value : ch.tables.emplace_back()) = std::string(t.get_string());
+            }
+          if (ch.value.empty()) return std::unexpected("\"from\" is a table or a list of tables");
+          if (const auto* is = c->if_contains("is")) {
+            if (!is->is_object()) return std::unexpected("\"is\" is {field: value}");
+            ch.is = is->get_object();
+          }
           if (const auto* w = c->if_contains("where")) {
             if (!w->is_object()) return std::unexpected("\"where\" is {field: frame path}");
             for (const auto& [field, path] : w->get_object()) {
@@ -448,11 +493,13 @@ std::expected<std::vector<ReplyRule>, std::string> parse_reply_rules(const json:
           ch = {RuleChange::Kind::push, std::string(*p), text_of_value(c->at("value")), 0, {}, {}, {}};
         } else if (const auto* p = path_of("remove"); p && c->contains("id") && c->at("id").is_string()) {
           ch = {RuleChange::Kind::remove, std::string(*p), std::string(c->at("id").get_string()), 0, {}, {}, {}};
+        } else if (const auto* p = path_of("count"); p && path_of("of")) {
+          ch = {RuleChange::Kind::count, std::string(*p), std::string(*path_of("of")), 0, {}, {}, {}};
         } else if (const auto* p = path_of("pick"); p && path_of("ids") && path_of("from")) {
           ch = {RuleChange::Kind::pick, std::string(*p), std::string(*path_of("from")), 0,
                 std::string(*path_of("ids")), {}, {}};
         } else {
-          return std::unexpected("a change is {\"set\", \"to\"}, {\"add\", \"by\"}, {\"push\", \"value\"}, {\"remove\", \"id\"}, {\"pick\", \"ids\", \"from\"} or {\"filter\", \"from\"}");
+          return std::unexpected("a change is {\"set\", \"to\"}, {\"add\", \"by\"}, {\"push\", \"value\"}, {\"remove\", \"id\"}, {\"pick\", \"ids\", \"from\"}, {\"filter\", \"from\"} or {\"count\", \"of\"}");
         }
         if (!read_conditions(*c, ch.present, ch.absent))
           return std::unexpected("\"if\" and \"unless\" are a path or a list of paths");

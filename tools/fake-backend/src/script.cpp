@@ -6,6 +6,7 @@
 #include <boost/json/value.hpp>
 
 #include <charconv>
+#include <cstdio>
 
 namespace zuna::fake {
 
@@ -62,6 +63,32 @@ std::expected<HttpReply, std::string> reply_of(const json::object& o) {
     for (auto& [k, v] : h->get_object()) r.headers.emplace_back(std::string(k), body_text(v));
   return r;
 }
+// A stand-in's offset: nothing (0), "+N" or "-N"; none for anything else.
+std::optional<int64_t> offset_of(std::string_view text) {
+  if (text.empty()) return 0;
+  if (text[0] != '+' && text[0] != '-') return std::nullopt;
+  int64_t n = 0;
+  auto [end, ec] = std::from_chars(text.data() + 1, text.data() + text.size(), n);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return text[0] == '-' ? -n : n;
+}
+
+// The day `days` after 1970-01-01 as "YYYY-MM-DD" (the proleptic Gregorian calendar).
+std::string calendar_date(int64_t days) {
+  const int64_t z = days + 719'468;
+  const int64_t era = (z >= 0 ? z : z - 146'096) / 146'097;
+  const int64_t doe = z - era * 146'097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36'524 - doe / 146'096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  const int64_t d = doy - (153 * mp + 2) / 5 + 1;
+  const int64_t m = mp < 10 ? mp + 3 : mp - 9;
+  const int64_t y = yoe + era * 400 + (m <= 2);
+  char text[72];  // room for any three numbers, so the compiler sees no truncation
+  std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld", static_cast<long long>(y), static_cast<long long>(m),
+                static_cast<long long>(d));
+  return text;
+}
 }  // namespace
 
 std::string resolve_script_text(std::string text, std::string_view base, int64_t now_ms) {
@@ -76,17 +103,10 @@ std::string resolve_script_text(std::string text, std::string_view base, int64_t
     const size_t open = text.find(kNow, at);
     const size_t close = open == std::string::npos ? open : text.find("}}\"", open);
     if (close == std::string::npos) break;
-    const std::string_view offset = std::string_view(text).substr(open + kNow.size(), close - open - kNow.size());
-    int64_t n = 0;
-    bool ok = offset.empty();
-    if (!ok && (offset[0] == '+' || offset[0] == '-')) {
-      auto [end, ec] = std::from_chars(offset.data() + 1, offset.data() + offset.size(), n);
-      ok = ec == std::errc() && end == offset.data() + offset.size();
-      if (offset[0] == '-') n = -n;
-    }
+    const auto n = offset_of(std::string_view(text).substr(open + kNow.size(), close - open - kNow.size()));
     out.append(text, at, open - at);
-    if (ok) {
-      out += std::to_string(now_ms + n);
+    if (n) {
+      out += std::to_string(now_ms + *n);
       at = close + 3;
     } else {
       out += text.substr(open, close + 3 - open);
@@ -94,6 +114,16 @@ std::string resolve_script_text(std::string text, std::string_view base, int64_t
     }
   }
   out.append(text, at);
+  // "{{@date}}", "{{@date-N}}" (N days): that day as the text "YYYY-MM-DD", for fields the
+  // service sends as a calendar date.
+  constexpr std::string_view kDate = "\"{{@date";
+  for (size_t at = out.find(kDate); at != std::string::npos; at = out.find(kDate, at + 1)) {
+    const size_t close = out.find("}}\"", at);
+    if (close == std::string::npos) break;
+    const auto n = offset_of(std::string_view(out).substr(at + kDate.size(), close - at - kDate.size()));
+    if (!n || *n <= -1'000'000 || *n >= 1'000'000) continue;
+    out.replace(at, close + 3 - at, "\"" + calendar_date(now_ms / 86'400'000 + *n) + "\"");
+  }
   constexpr std::string_view kDay = "\"{{@day}}\"";
   const std::string day = std::to_string(now_ms / 86'400'000);
   for (size_t at = out.find(kDay); at != std::string::npos; at = out.find(kDay, at + day.size()))
@@ -104,7 +134,8 @@ std::string resolve_script_text(std::string text, std::string_view base, int64_t
 std::expected<void, std::string> apply_script(FakeBackend& backend, const json::value& given) {
   // "{{@base}}" anywhere in the script is this backend's own HTTP root, so a script can name
   // files it serves (chat pictures) before the port is known.
-  const json::value script = json::parse(resolve_script_text(json::serialize(given), backend.http_url(), wall_now_ms()));
+  const std::string written = json::serialize(given);
+  const json::value script = json::parse(resolve_script_text(written, backend.http_url(), wall_now_ms()));
   auto* root = script.if_object();
   if (!root) return std::unexpected("the script must be a JSON object");
   if (auto* g = root->if_contains("gateway")) {
@@ -152,7 +183,12 @@ std::expected<void, std::string> apply_script(FakeBackend& backend, const json::
   }
   if (auto* st = root->if_contains("state")) {
     if (!st->is_object()) return std::unexpected("\"state\" must be an object");
-    backend.set_rule_state(st->get_object());
+    // The script as written, before its times are resolved: a state kept from it is still its own.
+    uint64_t fnv = 14'695'981'039'346'656'037ull;
+    for (unsigned char c : written) fnv = (fnv ^ c) * 1'099'511'628'211ull;
+    char origin[17];
+    std::snprintf(origin, sizeof origin, "%016llx", static_cast<unsigned long long>(fnv));
+    backend.set_rule_state(st->get_object(), origin);
   }
   if (auto* h = root->if_contains("http")) {
     if (!h->is_array()) return std::unexpected("\"http\" must be an array");

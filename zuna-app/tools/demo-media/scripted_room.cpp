@@ -17,10 +17,14 @@ fake::ScriptedMedia& media() {
   return m;
 }
 
+// The mark of the screen frames the driver makes.
+constexpr uint64_t kOwnFrame = uint64_t{1} << 62;
+
 struct Driver {
   gui::Task timer;
   std::string room;  // the room the media is connected to; empty when none
   int tick = 0;
+  uint64_t frame_id = 0;  // the last screen frame pushed
 };
 
 Driver& driver() {
@@ -52,6 +56,18 @@ void step(gui::App& app) {
     float level = talks ? 0.35f + 0.3f * std::sin(float(d.tick + 9 * speakers) * 0.35f) : 0.f;
     speakers += talks;
     peers.push_back({id, level, 0.f, talks, true});
+    auto& video = engine.shared()->video;
+    const auto shown = video.remote_frame(id, video::VideoSource::screen);
+    // A shared screen's video: a picture whose colour drifts, a new frame each step; a stream
+    // someone else feeds (a test's frame) is left alone.
+    if (flags.screen && (!shown || (shown->id & kOwnFrame))) {
+      const auto shade = [&](int phase) {
+        return uint32_t(110 + 90 * std::sin(float(d.tick) * 0.05f + float(phase)));
+      };
+      const uint32_t rgb = (shade(0) << 16) | (shade(2) << 8) | shade(4);
+      video.push_remote_frame(id, video::VideoSource::screen,
+                              fake::synthetic_frame(960, 540, rgb, kOwnFrame | ++d.frame_id));
+    }
   }
   bool muted = s.voice_session->muted;
   float mic = muted ? 0.f : 0.25f + 0.2f * std::sin(float(d.tick) * 0.5f);

@@ -9,6 +9,9 @@
 //   with moving levels, and the own microphone level moves too. Leaving ends the connection.
 // - The backend's demo script answers the join with the user's own voice state, so the user's
 //   tile is there as on the real service; everything else (polls, effects) is the script's.
+// - A participant whose voice state shares a screen gets a synthetic video (a drifting colour)
+//   on every step, so the screen tile and its picture in picture show a stream; a stream
+//   whose frames come from elsewhere (a test's) is left alone.
 // - Only the environment variable turns it on: a normal start keeps the real engine and
 //   starts no timer.
 #pragma once

@@ -198,12 +198,9 @@ inline void account_reply(demo::Demo& d, account::ApiKind kind, std::string_view
 // The server's "community" frame for one community that changed: the record the demo's welcome
 // carried for `id`, edited by `edit`, played through the store's frame handler.
 inline void community_changed(demo::Demo& d, const std::string& id, const std::function<void(boost::json::object&)>& edit) {
-  const boost::json::value* welcome = nullptr;
-  for (const auto& rule : demo::session().at("on").as_array())
-    if (rule.at("on").as_string() == "hello") welcome = &rule.at("send").as_array().front();
-  if (!welcome) return;
-  for (const auto& c : welcome->at("communities").as_array()) {
-    if (c.at("id").as_string() != id) continue;
+  // The session keeps the welcome's communities in its state.
+  for (const auto& [key, c] : demo::session().at("state").at("home").as_object()) {
+    if (key != id) continue;
     boost::json::object rec = c.as_object();
     edit(rec);
     d.update([&](Store& s) {
