@@ -84,7 +84,8 @@ void add_create_shots(ShotList& list) {
                     if (missing.empty() && !d.shows_text("Clube do Mate")) missing = "the name typed is not in the field";
                     return missing;
                   }});
-  // The server's refusal arrives after the dialog opened.
+  // The server's refusal arrives after the dialog opened (the session's own answer, a created
+  // community that closes the dialog, is held back).
   list.push_back({"create-minor", [](demo::Demo& d) {
                     paths::account_frame(d, R"({"mode":"protegido","minor":true,"age":"minor"})");
                     open_by_rail(d);
@@ -94,7 +95,7 @@ void add_create_shots(ShotList& list) {
                     d.update([](Store& s) {
                       s.handle_frame(boost::json::parse(R"({"t":"community:create-failed","reason":"quota"})"));
                     });
-                  }, std::chrono::milliseconds(900), {}, [](demo::Demo& d) {
+                  }, std::chrono::milliseconds(900), demo::Options{.unanswered = {"community:create"}}, [](demo::Demo& d) {
                     if (d.sent_of("community:create") == 0) return std::string("the create button sent nothing");
                     return paths::shows("create-error")(d);
                   }});
