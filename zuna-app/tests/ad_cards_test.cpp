@@ -99,7 +99,7 @@ TEST_F(AdsCards, PayOpensOnlyItsCardAndOfflineChangesNothing) {
   click("ads-pay-p1");
   EXPECT_FALSE(d->store().ad_paying);
   EXPECT_EQ(d->sent_of("ad:pay"), 0u);
-  d->update([](Store& s) { s.on_gateway_ready(); });
+  d->update([](Store& s) { s.gateway_state = GatewayState::ready; });
   click("ads-pay-p1");
   EXPECT_EQ(d->store().ad_paying, "p1");
   EXPECT_EQ(d->sent().back(), R"({"t":"ad:pay","id":"p1"})");

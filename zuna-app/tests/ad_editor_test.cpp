@@ -301,7 +301,7 @@ TEST(AdsEditor, UnreadableBudgetAndOfflineSendNothing) {
   EXPECT_FALSE(a.e().markers.submit_pending);
   EXPECT_FALSE(a.e().markers.save_waiting);
   EXPECT_FALSE(a.d.store().notices.queue().empty());
-  a.d.update([](Store& s) { s.on_gateway_ready(); });
+  a.d.update([](Store& s) { s.gateway_state = GatewayState::ready; });
   a.click("ads-save");  // not held by the refused attempt
   EXPECT_EQ(a.d.sent_of("ad:save"), 1u);
 }

@@ -72,10 +72,7 @@ class CoreFixture : public ::testing::Test {
     if (configure) configure(o);
     auto [s, rx] = Store::create(runtime, std::move(o));
     s->set_link(link);
-    if (ready) {
-      s->on_gateway_opened();
-      s->on_gateway_ready();
-    }
+    if (ready) s->gateway_state = GatewayState::ready;
     events = s->events();
     audio::MediaSnapshot m = s->engine().snapshot();
     core = app.new_entity<Core>(std::move(s), std::move(m));

@@ -686,10 +686,7 @@ TEST_F(ChatViewTest, ReconnectLetsFailedPicturesLoadAgainOncePerReconnection) {
     cv().images.insert("https://x/c.png", images::Loading{});
   };
   auto ready = [&] {
-    update([](Store& s) {
-      s.on_gateway_opened();
-      s.on_gateway_ready();
-    });
+    update([](Store& s) { s.gateway_state = GatewayState::ready; });
   };
   fill();
   update([](Store& s) { s.on_gateway_closed(); });

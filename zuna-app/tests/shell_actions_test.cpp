@@ -630,10 +630,7 @@ TEST_F(ShellActions, NoticeAckNeedsAConnection) {
   with_shell([](Shell& s, auto& cx) { EXPECT_FALSE(shell::ack_notice_action(s, cx, "n1")); });
   EXPECT_EQ(store().frames.mod_notices.size(), 2u);
   EXPECT_TRUE(told_offline());
-  update([](Store& s) {
-    s.on_gateway_opened();
-    s.on_gateway_ready();
-  });
+  update([](Store& s) { s.gateway_state = GatewayState::ready; });
   link->sent.clear();
   with_shell([](Shell& s, auto& cx) { EXPECT_TRUE(shell::ack_notice_action(s, cx, "n1")); });
   EXPECT_TRUE(store().frames.mod_notices.empty());

@@ -42,7 +42,7 @@ struct Bench {
     store = std::move(s);
     events = std::move(rx);
     store->set_link(std::make_shared<NullLink>());
-    store->on_gateway_ready();
+    store->gateway_state = zuna::GatewayState::ready;
   }
   ~Bench() {
     store.reset();

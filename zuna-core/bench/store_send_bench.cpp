@@ -35,7 +35,7 @@ void BM_SendMessage10k(benchmark::State& state) {
   auto [store, events] = zuna::Store::create(runtime, std::move(o));
   auto link = std::make_shared<NullLink>();
   store->set_link(link);
-  store->on_gateway_ready();
+  store->gateway_state = zuna::GatewayState::ready;
 
   const std::string text = "  Bom dia, pessoal! Alguém vai na reunião de hoje às 15h? ";
   constexpr int kCalls = 10'000;

@@ -233,8 +233,6 @@ boost::asio::awaitable<RawResponse> HttpClient::perform(RawRequest request) {
   co_return co_await std::move(transfer);
 }
 
-RawResponse HttpClient::perform_blocking(const RawRequest& req) { return run_transfer(settings_, share_, req, nullptr); }
-
 namespace {
 
 RawResponse run_transfer(const ClientSettings& settings, void* share, const RawRequest& req,

@@ -87,13 +87,10 @@ class HttpClient : public std::enable_shared_from_this<HttpClient> {
   HttpClient& operator=(const HttpClient&) = delete;
 
   const ClientSettings& settings() const { return settings_; }
-  bool pooled() const { return share_ != nullptr; }
 
   // Runs one transfer on the blocking pool. Not responded when the runtime is gone, nor when a
   // token would travel in clear to another host or holds a control character.
   boost::asio::awaitable<RawResponse> perform(RawRequest request);
-  // The same transfer on the calling thread, which blocks until it ends.
-  RawResponse perform_blocking(const RawRequest& request);
 
  private:
   std::weak_ptr<Runtime> runtime_;

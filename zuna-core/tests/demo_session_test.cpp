@@ -178,7 +178,6 @@ TEST_F(DemoSession, FeedsTheCommunityPetAndRankingStores) {
   dir.write("me.json", R"({"id":"u-demo","name":"Luana Pereira","photo":"avatar:7","tone":"#dbff5a","secret":"s"})");
   build();
   store->on_gateway_opened();
-  store->on_gateway_ready();
   for (auto& f : answers(session, R"({"t":"hello"})")) store->handle_frame(std::move(f));
   // Officials with their count, the demo user's roles, occupied rooms and unread conversations.
   ASSERT_TRUE(store->official_ids);
@@ -268,7 +267,6 @@ TEST_F(DemoSession, FeedsTheFeedProfileProjectAndAdStores) {
   dir.write("me.json", R"({"id":"u-demo","name":"Luana Pereira","photo":"avatar:7","tone":"#dbff5a","secret":"s"})");
   build();
   store->on_gateway_opened();
-  store->on_gateway_ready();
   for (auto& f : answers(session, R"({"t":"hello"})")) store->handle_frame(std::move(f));
   for (const auto* ask : {R"({"t":"feed:get"})", R"({"t":"home:get","watch":true})", R"({"t":"profile:get","id":"u-demo"})",
                           R"({"t":"profile:stats","id":"u-demo"})", R"({"t":"rank:communities","period":"week"})",
@@ -299,7 +297,6 @@ TEST_F(DemoSession, CarriesChatMediaAndComposerFaces) {
   dir.write("me.json", R"({"id":"u-demo","name":"Luana Pereira","photo":"avatar:7","tone":"#dbff5a","secret":"s"})");
   build();
   store->on_gateway_opened();
-  store->on_gateway_ready();
   for (auto& f : answers(session, R"({"t":"hello"})")) store->handle_frame(std::move(f));
   // The request I received comes later, as a gateway step.
   for (const auto& step : session.at("gateway").at("steps").as_array())

@@ -332,14 +332,6 @@ TEST(NoticeRecords, DevicesAndNotices) {
   ASSERT_EQ(notices.size(), 2u);
   EXPECT_EQ(notices[1].id, "3");
   EXPECT_TRUE(ModNotice::read_list(P("null")).empty());
-  ModNotice n;
-  n.appeal_until = 1700000000;
-  EXPECT_EQ(ModNotice::to_ms(1700000000), 1700000000000);
-  EXPECT_EQ(ModNotice::to_ms(999999999999), 999999999999000);
-  EXPECT_EQ(ModNotice::to_ms(1000000000000), 1000000000000);
-  EXPECT_TRUE(n.can_appeal(1600000000000));
-  n.reason = "csam";
-  EXPECT_FALSE(n.can_appeal(1600000000000));
 }
 
 TEST(AppRecords, DirectoryAndOwnApps) {

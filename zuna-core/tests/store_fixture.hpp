@@ -75,8 +75,7 @@ class StoreTest : public ::testing::Test {
   void build_ready() {
     dir.write("me.json", kMeJson);
     build();
-    store->on_gateway_opened();
-    store->on_gateway_ready();
+    store->gateway_state = GatewayState::ready;
   }
 
   void TearDown() override {

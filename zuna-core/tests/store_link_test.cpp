@@ -17,25 +17,19 @@ using namespace std::chrono_literals;
 TEST_F(StoreTest, PendingMessageReachesTheBackendWithTheWelcome) {
   ::testing::internal::CaptureStdout();
   auto backend = std::move(*fake::FakeBackend::start());
+  backend->set_reply_rules({{"hello", {R"({"t":"welcome"})"}, nullptr, {}}});
   dir.write("me.json", kMeJson);
   build();
+  store->account.session_state = account::SessionState::identity_only;  // hello carries the secret
   store->send_message("tavro/pt-chat", "antes da conexão", std::nullopt);
 
   store->set_link(std::make_shared<store::LinkPort>(GatewayLink::start(
       runtime->executor(), backend->gateway_url(), forward_gateway_event(store->events()))));
-  std::optional<StoreEvent> opened;
-  for (int i = 0; i < 100 && !opened; ++i) {
-    if (auto e = events.recv_for(100ms); e && std::holds_alternative<StoreEvent::Gateway>(e->kind) &&
-                                          std::get<StoreEvent::Gateway>(e->kind).event.is_opened()) {
-      opened = std::move(e);
-    }
-  }
-  ASSERT_TRUE(opened);
-  store->on_gateway_opened();
-  EXPECT_TRUE(backend->frames().empty());
-  store->on_gateway_ready();
-  ASSERT_TRUE(backend->wait_frames(1, 10s));
-  auto frame = boost::json::parse(backend->frames().at(0));
+  ASSERT_TRUE(pump([&] { return store->gateway_state == GatewayState::ready; }));
+  // Held through the hello; the welcome's answer sends it.
+  ASSERT_TRUE(backend->wait_frames(2, 10s));
+  EXPECT_EQ(boost::json::parse(backend->frames().at(0)).at("t"), "hello");
+  auto frame = boost::json::parse(backend->frames().at(1));
   EXPECT_EQ(frame.at("t"), "msg");
   EXPECT_EQ(frame.at("msg").at("text"), "antes da conexão");
   EXPECT_EQ(frame.at("msg").at("id"), store->messages.at("tavro/pt-chat").back().id.c_str());

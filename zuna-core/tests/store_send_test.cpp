@@ -14,6 +14,15 @@ class StoreSendTest : public StoreTest {
  protected:
   const records::Msg& last_echo() { return store->messages.at(std::string(kChan)).back(); }
   boost::json::value last_sent() { return boost::json::parse(link->sent.back()); }
+  // A bare welcome as the gateway hands it over; the chat messages sent while applying it.
+  std::vector<boost::json::value> welcome() {
+    const size_t seen = link->sent.size();
+    store->handle_frame(boost::json::parse(R"({"t":"welcome"})"));
+    std::vector<boost::json::value> msgs;
+    for (size_t i = seen; i < link->sent.size(); ++i)
+      if (auto v = boost::json::parse(link->sent[i]); v.at("t") == "msg") msgs.push_back(std::move(v));
+    return msgs;
+  }
 
   // Runs the timer loop as Core does: sleep until the next deadline, tick, repeat; nothing
   // else happens in between. Returns the instants (relative to start) at which something was
@@ -112,7 +121,7 @@ TEST_F(StoreSendTest, NothingToSend) {
     if (c.identity) d.write("me.json", kMeJson);
     link->sent.clear();
     build();
-    store->on_gateway_ready();
+    store->gateway_state = GatewayState::ready;
     store->send_message(kChan, c.text, std::nullopt);
     EXPECT_TRUE(link->sent.empty()) << c.text;
     EXPECT_FALSE(store->messages.contains(std::string(kChan))) << c.text;
@@ -158,9 +167,9 @@ TEST_F(StoreSendTest, SizeLimitIsSixtyKilobytesSerialised) {
   link->sent.clear();
   store->on_gateway_closed();
   store->on_gateway_opened();
-  store->on_gateway_ready();
-  ASSERT_EQ(link->sent.size(), 1u);
-  EXPECT_NE(link->sent[0].find("img-61440"), std::string::npos);
+  const auto resent = welcome();
+  ASSERT_EQ(resent.size(), 1u);
+  EXPECT_EQ(resent[0].at("msg").at("id"), "img-61440");
 }
 
 TEST_F(StoreSendTest, OfflineMessageGoesOutWithTheWelcome) {
@@ -176,9 +185,9 @@ TEST_F(StoreSendTest, OfflineMessageGoesOutWithTheWelcome) {
   EXPECT_FALSE(store->pending.find(last_echo().id)->given_up);
 
   store->on_gateway_opened();
-  store->on_gateway_ready();
-  ASSERT_EQ(link->sent.size(), 1u);
-  EXPECT_EQ(last_sent().at("msg").at("text"), "oi");
+  const auto resent = welcome();
+  ASSERT_EQ(resent.size(), 1u);
+  EXPECT_EQ(resent[0].at("msg").at("text"), "oi");
   EXPECT_EQ(store->pending.find(last_echo().id)->attempts, 0u);
 }
 
@@ -211,7 +220,7 @@ TEST_F(StoreSendTest, WelcomeResendKeepsAttemptsAndRestartsTheSilence) {
   clock->advance(5s);
   store->on_gateway_closed();
   store->on_gateway_opened();
-  store->on_gateway_ready();
+  EXPECT_EQ(welcome().size(), 1u);
   EXPECT_EQ(store->pending.find(id)->attempts, 2u);
   EXPECT_EQ(store->next_deadline(clock->now()), clock->now() + 20s + Instant::duration(1));
 }
@@ -239,7 +248,7 @@ TEST_F(StoreSendTest, SendValueOnlyWhenReadyWithALink) {
   build();
   const boost::json::value v{{"t", "ping"}};
   store->send_value(v);  // connecting
-  store->on_gateway_ready();
+  store->gateway_state = GatewayState::ready;
   store->set_link(nullptr);
   store->send_value(v);  // no link
   store->set_link(link);
@@ -247,7 +256,7 @@ TEST_F(StoreSendTest, SendValueOnlyWhenReadyWithALink) {
   store->send_value(v);  // offline
   EXPECT_TRUE(link->sent.empty());
   store->on_gateway_opened();
-  store->on_gateway_ready();
+  store->gateway_state = GatewayState::ready;
   store->send_value(v);
   EXPECT_EQ(link->sent, std::vector<std::string>{R"({"t":"ping"})"});
 }

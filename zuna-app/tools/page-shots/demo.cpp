@@ -197,7 +197,6 @@ Demo::Demo(Options o) : impl_(std::make_unique<Impl>()) {
         st.handle_frame(boost::json::value(std::move(without)));
       };
       for (const auto& text : answers) handle(boost::json::parse(text));
-      st.on_gateway_ready();
     });
   }
   pump();

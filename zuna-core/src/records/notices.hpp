@@ -47,11 +47,6 @@ struct ModNotice {
   // The snapshot's `notices`: a bad notice is logged and left out rather than hiding every
   // notice; null, absent or not an array gives no notices.
   static std::vector<ModNotice> read_list(const Value& v);
-
-  // Notice times in milliseconds: values below 1e12 are seconds.
-  static int64_t to_ms(int64_t t) { return t < 1'000'000'000'000 ? t * 1000 : t; }
-  // A review may be asked for while `appeal_until` lies after `now_ms`, never for "csam".
-  bool can_appeal(int64_t now_ms) const { return reason != "csam" && to_ms(appeal_until) > now_ms; }
 };
 
 }  // namespace zuna::records

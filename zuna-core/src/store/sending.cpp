@@ -81,11 +81,6 @@ void Store::flush_outbox() {
 
 void Store::on_gateway_opened() { gateway_state = GatewayState::connecting; }
 
-void Store::on_gateway_ready() {
-  gateway_state = GatewayState::ready;
-  pending.resend_all(clock_->now(), [&](const boost::json::value& m) { send_value(m); });
-}
-
 void Store::on_gateway_closed() {
   gateway_state = GatewayState::offline;
   outbox.clear();

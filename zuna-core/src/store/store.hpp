@@ -229,8 +229,6 @@ class Store {
   bool set_message_failed(std::string_view channel, std::string_view id, bool failed);
 
   // --- what the frame handlers call ---
-  // "welcome": state 1, every live pending message sent again.
-  void on_gateway_ready();
   // The connection closed: state 2, the outbox emptied.
   void on_gateway_closed();
   // A new connection opened: state 0.

@@ -113,8 +113,7 @@ TEST_F(AssistantTest, RepliesPostingAndTrimming) {
   EXPECT_EQ(notice_titles().back(), "Post to channel");
   EXPECT_TRUE(sent_of("ia.post").empty());
   // Ready again: the token goes out and the card goes.
-  store->on_gateway_opened();
-  store->on_gateway_ready();
+  store->gateway_state = GatewayState::ready;
   store->ai_reply_in_channel(id);
   store->on_apps_reply({{K::Assistant, 1, id}, j("{'post':'tok'}"), 200});
   EXPECT_EQ(sent_of("ia.post"), std::vector<std::string>{R"({"t":"ia.post","token":"tok"})"});

@@ -55,8 +55,7 @@ TEST_F(JoinRequestTest, CountsListsAndDecisions) {
   store->decide_join_request("c", "u2", true);  // the row goes even while offline
   EXPECT_EQ(store->join_request_lists.at("c").size(), 1u);
   EXPECT_TRUE(link->sent.empty());
-  store->on_gateway_opened();
-  store->on_gateway_ready();
+  store->gateway_state = GatewayState::ready;
   link->sent.clear();
   store->decide_join_request("c", "u3", false);
   EXPECT_EQ(link->sent, (std::vector<std::string>{R"({"t":"community:request-decide","id":"c","user":"u3","approve":false})"}));

@@ -49,7 +49,7 @@ TEST_F(ChatFocusTest, OneFocusPerCommunityAndTheOldOnesHistoryIsForgotten) {
   open(place::Channel{"c", "c/k"});
   EXPECT_TRUE(link->sent.empty());
   EXPECT_FALSE(store->chatx.focus_community);
-  store->on_gateway_ready();
+  store->gateway_state = GatewayState::ready;
   store->sync_conversation_focus();
   EXPECT_EQ(sent_of("focus"), (std::vector<std::string>{R"({"t":"focus","community":"c"})"}));
 }

@@ -183,7 +183,7 @@ TEST_F(AdsTest, Messages) {
                             R"({"t":"ad:click","token":"tok"})"}));
   store->on_gateway_closed();
   EXPECT_FALSE(store->list_ads());  // never held for later
-  store->on_gateway_ready();
+  store->gateway_state = GatewayState::ready;
   EXPECT_EQ(link->sent.size(), 8u);
 }
 

@@ -98,8 +98,7 @@ TEST_F(ChatTest, HistoryIsAskedOncePerSnapshotForTextChannelsOnly) {
   dir.write("me.json", kMeJson);
   build();
   store->request_history("tavro/memes");  // offline: not remembered
-  store->on_gateway_opened();
-  store->on_gateway_ready();
+  store->gateway_state = GatewayState::ready;
   store->request_history("tavro/~feed");
   store->request_history("tavro/lobby");  // voice
   store->request_history("tavro/memes");

@@ -171,7 +171,7 @@ TEST_F(VozTest, VoiceStateAfterTheHelloAndOnResync) {
   EXPECT_EQ(voice[0], R"({"t":"voice","channel":"h/x","mute":true,"deafened":false,"video":false,"screen":false,"sfu":true})");
   ASSERT_FALSE(link->sent.empty());
   EXPECT_EQ(link->sent.back(), voice[0]);  // right after the hello
-  store->on_gateway_ready();
+  store->gateway_state = GatewayState::ready;
   link->sent.clear();
   store->handle_event(StoreEvent::Media{MediaEvent{MediaEvent::Resync{}}});
   EXPECT_EQ(link->sent, (std::vector<std::string>{R"({"t":"voice","channel":"h/x","mute":true,"deafened":false,"video":false,"screen":false,"sfu":true})"}));
