@@ -1059,6 +1059,11 @@ TEST_F(Page, ThePickersBackdropCoversTheInRoomAppViews) {
 // there); closed, it covers nothing.
 TEST_F(Page, TheParticipantMenuCoversItsBoundsWhileOpen) {
   auto log = std::make_shared<CoverLog>();
+  // The program's host goes back however the test ends: later tests in this process read it.
+  struct PutBack {
+    std::shared_ptr<webview::SlotHost> was = webview::slot_host();
+    ~PutBack() { webview::slot_host() = was; }
+  } put_back;
   webview::slot_host() = log;
   open();
   w->click("tv-more-ana");
@@ -1078,7 +1083,6 @@ TEST_F(Page, TheParticipantMenuCoversItsBoundsWhileOpen) {
   draw();
   ASSERT_FALSE(has("pm-ana"));
   EXPECT_TRUE(log->covers.empty());
-  webview::slot_host().reset();
 }
 
 // Opening a conversation drops the open member popover and the community menu, even where the
