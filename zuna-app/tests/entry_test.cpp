@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -454,6 +455,14 @@ TEST(Entry, TheListenerWaitsOutARunOutOfDescriptors) {
   ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
   const std::string line = links::handover_line(token, launch::Link{"abc"});
   ASSERT_EQ(::send(client, line.data(), line.size(), MSG_NOSIGNAL), ssize_t(line.size()));
+  // The listener's thread starts before the descriptors run out and waits for them to: the
+  // sanitizers' runtime needs a descriptor to check a thread's first virtual call.
+  std::promise<void> taken;
+  std::shared_future<void> all_taken = taken.get_future().share();
+  std::thread listener([token, listen_fd, tx = std::move(tx), all_taken] {
+    all_taken.wait();
+    links::handle_ipc_line(token, listen_fd, tx);
+  });
   // Every descriptor this process may open taken, under a lowered limit.
   rlimit old{};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
@@ -465,7 +474,7 @@ TEST(Entry, TheListenerWaitsOutARunOutOfDescriptors) {
   std::vector<int> fillers;
   for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) fillers.push_back(fd);
   ASSERT_EQ(errno, EMFILE);
-  std::thread listener([token, listen_fd, tx = std::move(tx)] { links::handle_ipc_line(token, listen_fd, tx); });
+  taken.set_value();
   clockid_t cpu{};
   ASSERT_EQ(::pthread_getcpuclockid(listener.native_handle(), &cpu), 0);
   auto cpu_now = [&] {
